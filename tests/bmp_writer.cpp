@@ -1,0 +1,93 @@
+#include "bmp_writer.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+void put16(Bytes &out, std::uint32_t v)
+{
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+
+void put32(Bytes &out, std::uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// Rows are padded to a multiple of four bytes.
+std::size_t row_stride(int width, int bits_per_pixel)
+{
+    return (std::size_t(width) * bits_per_pixel + 31) / 32 * 4;
+}
+
+Bytes headers(int width, int height, int bits_per_pixel, std::size_t palette_entries)
+{
+    const std::size_t pixel_offset = 14 + 40 + 4 * palette_entries;
+    const std::size_t image_size = row_stride(width, bits_per_pixel) * height;
+    Bytes out;
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, std::uint32_t(pixel_offset + image_size));  // bfSize
+    put32(out, 0);                                          // bfReserved1, 2
+    put32(out, std::uint32_t(pixel_offset));                // bfOffBits
+    put32(out, 40);                                         // biSize
+    put32(out, std::uint32_t(width));
+    put32(out, std::uint32_t(height));                      // positive: bottom-up
+    put16(out, 1);                                          // biPlanes
+    put16(out, std::uint32_t(bits_per_pixel));
+    put32(out, 0);                                          // BI_RGB
+    put32(out, std::uint32_t(image_size));
+    put32(out, 2835);                                       // 72 dpi
+    put32(out, 2835);
+    put32(out, std::uint32_t(palette_entries));             // biClrUsed
+    put32(out, 0);                                          // biClrImportant
+    return out;
+}
+
+void pad_row(Bytes &out, std::size_t written, std::size_t stride)
+{
+    out.insert(out.end(), stride - written, 0);
+}
+
+}  // namespace
+
+Bytes bmp24(const Picture &picture)
+{
+    Bytes out = headers(picture.width, picture.height, 24, 0);
+    const std::size_t stride = row_stride(picture.width, 24);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb &p = picture.at(x, y);
+            out.insert(out.end(), {p.b, p.g, p.r});
+        }
+        pad_row(out, std::size_t(picture.width) * 3, stride);
+    }
+    return out;
+}
+
+Bytes bmp8(const IndexedPicture &picture)
+{
+    if (picture.palette.empty() || picture.palette.size() > 256)
+        throw std::invalid_argument("an 8-bit BMP needs 1 to 256 palette entries");
+    Bytes out = headers(picture.width, picture.height, 8, picture.palette.size());
+    for (const Rgb &c : picture.palette)
+        out.insert(out.end(), {c.b, c.g, c.r, 0});
+    const std::size_t stride = row_stride(picture.width, 8);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        const auto row = picture.indices.begin() + std::ptrdiff_t(y) * picture.width;
+        out.insert(out.end(), row, row + picture.width);
+        pad_row(out, std::size_t(picture.width), stride);
+    }
+    return out;
+}
+
+void write_file(const std::string &path, const Bytes &bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    if (!file.flush())
+        throw std::runtime_error("cannot write " + path);
+}

@@ -1,0 +1,50 @@
+// Writes the BMP files that the tests hand to the demo.
+//
+// Pictures are given top row first, as they appear on screen; the writer
+// stores them bottom-up, as BMP files do, with the 40-byte info header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator!=(const Rgb &o) const { return !(*this == o); }
+};
+
+inline constexpr Rgb kMagicPink{255, 0, 255};
+inline constexpr Rgb kCyan{0, 255, 255};
+
+// A true-colour picture.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;  // width * height, row by row from the top
+
+    Picture(int w, int h, Rgb fill) : width(w), height(h), pixels(std::size_t(w) * h, fill) {}
+    Rgb &at(int x, int y) { return pixels[std::size_t(y) * width + x]; }
+    const Rgb &at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+};
+
+// A palette picture: one byte per pixel, an index into its palette.
+struct IndexedPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> indices;  // width * height, row by row from the top
+    std::vector<Rgb> palette;           // at most 256 entries
+
+    IndexedPicture(int w, int h, std::uint8_t fill, std::vector<Rgb> pal)
+        : width(w), height(h), indices(std::size_t(w) * h, fill), palette(std::move(pal)) {}
+    std::uint8_t &at(int x, int y) { return indices[std::size_t(y) * width + x]; }
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A 24-bit uncompressed BMP.
+Bytes bmp24(const Picture &picture);
+
+// An 8-bit uncompressed BMP with the picture's palette.
+Bytes bmp8(const IndexedPicture &picture);
+
+// Writes bytes to a file, replacing it; throws std::runtime_error on failure.
+void write_file(const std::string &path, const Bytes &bytes);
