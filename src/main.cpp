@@ -15,6 +15,8 @@
 
 #include <allegro.h>
 
+#include "bmp_check.h"
+
 int main(int, char *[])
 {
    /* ---- Initialisation ------------------------------------------------ */
@@ -36,7 +38,10 @@ int main(int, char *[])
 
    /* Loading comes after the mode set, so the image arrives converted to
     * the screen's depth, and its magic pink becomes that depth's mask
-    * colour. */
+    * colour. Allegro's BMP reader trusts the file's header, so the file is
+    * checked first; a file it would misread counts as a failed load. */
+   if (!bmp_is_safe_to_load("magic_pink.bmp", get_color_depth()))
+      return 3;
    BITMAP *spr = load_bitmap("magic_pink.bmp", NULL);
    if (!spr)
       return 3;
