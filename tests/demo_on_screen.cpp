@@ -1,0 +1,49 @@
+#include "demo_on_screen.h"
+
+namespace {
+
+DemoOptions on_display(DemoOptions options, const std::string &display)
+{
+    options.display = display;
+    return options;
+}
+
+}  // namespace
+
+DemoOnScreen::DemoOnScreen(int depth, DemoOptions options)
+    : server(depth), client(server.display()), demo(on_display(std::move(options), server.display()))
+{
+}
+
+std::string DemoOnScreen::wait_for_window()
+{
+    // Allegro's X driver names the window after the executable.
+    window = client.wait_for_window("magic_pink", Deadline(kWindowBudget));
+    if (window != kNoWindow)
+        return "";
+    if (const auto status = demo.wait_exit(Deadline(std::chrono::milliseconds(0))))
+        return "the demo ended (" + status->describe() + ") without showing its window";
+    return "no magic_pink window appeared by the deadline";
+}
+
+std::string DemoOnScreen::capture_until(const std::function<bool(const Capture &)> &done,
+                                        Capture &last)
+{
+    bool in_time = false;
+    last = client.capture_until(window, done, Deadline(kPictureBudget), in_time);
+    return in_time ? "" : "the window never showed the expected picture";
+}
+
+std::string DemoOnScreen::press_key(unsigned long keysym)
+{
+    if (!client.focus(window, Deadline(kWindowBudget)))
+        return "the window never got the input focus";
+    if (!client.press_and_release(keysym))
+        return "no key on this server's keyboard makes keysym " + std::to_string(keysym);
+    return "";
+}
+
+std::string DemoOnScreen::finish(ExitStatus &status)
+{
+    return demo.finish(Deadline(kExitBudget), status);
+}

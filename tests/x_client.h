@@ -1,0 +1,70 @@
+// The test's own connection to the X server: finds a program's window,
+// reads its picture, types into it and asks it to close, the way a user
+// and a window manager would.
+#pragma once
+
+#include "bmp_writer.h"
+#include "deadline.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Xlib's names stay out of this header: its macros (None, Bool, Status)
+// break GoogleTest's headers included after it.
+struct _XDisplay;
+using XWindow = unsigned long;  // Xlib's Window
+inline constexpr XWindow kNoWindow = 0;
+
+struct WindowInfo {
+    int width = 0, height = 0, depth = 0;
+};
+
+// A window's pixels as the server holds them, decoded to 8-bit channels.
+struct Capture {
+    int width = 0, height = 0;
+    int depth = 0;
+    bool palette = false;                  // PseudoColor-like: colours came from the colormap
+    int red_bits = 8, green_bits = 8, blue_bits = 8;  // the visual's precision
+    std::vector<Rgb> pixels;
+
+    const Rgb &at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+class XClient {
+public:
+    explicit XClient(const std::string &display);  // throws if it can't connect
+    ~XClient();
+    XClient(const XClient &) = delete;
+    XClient &operator=(const XClient &) = delete;
+
+    _XDisplay *display() const { return display_; }
+
+    // The viewable top-level window whose WM_CLASS (name or class) or
+    // WM_NAME is `name`; kNoWindow if none appears by the deadline.
+    XWindow wait_for_window(const std::string &name, const Deadline &deadline);
+
+    WindowInfo info(XWindow window);  // throws if the window is gone
+    Capture capture(XWindow window);
+
+    // Captures until `done` holds or the deadline passes; either way the
+    // last capture is returned, and `done` tells which.
+    Capture capture_until(XWindow window, const std::function<bool(const Capture &)> &done,
+                          const Deadline &deadline, bool &done_in_time);
+
+    // Gives the window the input focus and waits until the server says it
+    // has it. There is no window manager to do it under Xvfb.
+    bool focus(XWindow window, const Deadline &deadline);
+
+    // Through XTest, as a keyboard would; false if no key makes the keysym.
+    bool press_and_release(unsigned long keysym);
+
+    // WM_DELETE_WINDOW in a WM_PROTOCOLS ClientMessage, as a window
+    // manager sends for the close button.
+    void request_close(XWindow window);
+
+private:
+    _XDisplay *display_ = nullptr;
+};
