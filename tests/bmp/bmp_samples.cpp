@@ -1,0 +1,463 @@
+#include "bmp_samples.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitfields = 3;
+
+constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
+constexpr Rgb kWhite{255, 255, 255}, kYellow{255, 255, 0};
+
+// Channels of 0 or 255 only: they survive 5-bit, 6-bit and palette rounding.
+const std::vector<Rgb> kPalette = {kBlack, kRed, kGreen, kBlue, kWhite, kMagicPink, kYellow, kCyan};
+
+void put16(Bytes &out, std::uint32_t v)
+{
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+
+void put32(Bytes &out, std::uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+void set32(Bytes &bytes, std::size_t offset, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = std::uint8_t(v >> (8 * i));
+}
+
+Bytes operator+(Bytes a, const Bytes &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Header fields are written as given, so that faults can be too.
+struct Header {
+    std::int32_t width = 0, height = 0;
+    std::uint16_t bit_count = 24;
+    std::uint32_t compression = kBiRgb;
+    bool os2 = false;
+};
+
+// Headers, palette (or bitfields masks) and pixels, with bfOffBits
+// pointing at the pixels.
+Bytes assemble(const Header &h, const Bytes &palette, const Bytes &pixels)
+{
+    const std::uint32_t info_size = h.os2 ? 12 : 40;
+    const std::uint32_t offset = 14 + info_size + std::uint32_t(palette.size());
+    Bytes out = {'B', 'M'};
+    put32(out, offset + std::uint32_t(pixels.size()));
+    put32(out, 0);
+    put32(out, offset);
+    put32(out, info_size);
+    if (h.os2) {
+        put16(out, std::uint32_t(h.width));
+        put16(out, std::uint32_t(h.height));
+        put16(out, 1);
+        put16(out, h.bit_count);
+    } else {
+        put32(out, std::uint32_t(h.width));
+        put32(out, std::uint32_t(h.height));
+        put16(out, 1);
+        put16(out, h.bit_count);
+        put32(out, h.compression);
+        put32(out, std::uint32_t(pixels.size()));
+        put32(out, 2835);
+        put32(out, 2835);
+        put32(out, 0);
+        put32(out, 0);
+    }
+    return out + palette + pixels;
+}
+
+Bytes palette_bytes(const std::vector<Rgb> &palette, bool os2)
+{
+    Bytes out;
+    for (const Rgb &c : palette) {
+        out.insert(out.end(), {c.b, c.g, c.r});
+        if (!os2)
+            out.push_back(0);
+    }
+    return out;
+}
+
+std::size_t row_stride(int width, int bits)
+{
+    return (std::size_t(width) * bits + 31) / 32 * 4;
+}
+
+// Bottom row first, indices packed high bits first, rows padded to 4 bytes.
+Bytes index_rows(const IndexedPicture &p, int bits)
+{
+    Bytes out;
+    for (int y = p.height - 1; y >= 0; --y) {
+        Bytes row(row_stride(p.width, bits), 0);
+        for (int x = 0; x < p.width; ++x) {
+            const int bit = x * bits;
+            const int shift = 8 - bits - bit % 8;
+            row[bit / 8] |= std::uint8_t(p.indices[std::size_t(y) * p.width + x] << shift);
+        }
+        out = out + row;
+    }
+    return out;
+}
+
+enum class Packing { k555, k565, k24, k32 };
+
+Bytes colour_rows(const Picture &p, Packing packing)
+{
+    const int bits = packing == Packing::k24 ? 24 : packing == Packing::k32 ? 32 : 16;
+    Bytes out;
+    for (int y = p.height - 1; y >= 0; --y) {
+        Bytes row;
+        for (int x = 0; x < p.width; ++x) {
+            const Rgb &c = p.at(x, y);
+            switch (packing) {
+                case Packing::k555:
+                    put16(row, (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3);
+                    break;
+                case Packing::k565:
+                    put16(row, (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3);
+                    break;
+                case Packing::k24:
+                    row.insert(row.end(), {c.b, c.g, c.r});
+                    break;
+                case Packing::k32:
+                    row.insert(row.end(), {c.b, c.g, c.r, 0});
+                    break;
+            }
+        }
+        row.resize(row_stride(p.width, bits), 0);
+        out = out + row;
+    }
+    return out;
+}
+
+Bytes masks(std::uint32_t red, std::uint32_t green, std::uint32_t blue)
+{
+    Bytes out;
+    put32(out, red);
+    put32(out, green);
+    put32(out, blue);
+    return out;
+}
+
+IndexedPicture indexed(std::vector<std::vector<std::uint8_t>> rows, std::vector<Rgb> palette)
+{
+    IndexedPicture p(int(rows[0].size()), int(rows.size()), 0, std::move(palette));
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            p.at(x, y) = rows[y][x];
+    return p;
+}
+
+Picture colours_of(const IndexedPicture &p)
+{
+    Picture out(p.width, p.height, kBlack);
+    for (std::size_t i = 0; i < p.indices.size(); ++i)
+        out.pixels[i] = p.palette[p.indices[i]];
+    return out;
+}
+
+// Odd widths, so every format has row padding.
+Picture true_colour_picture()
+{
+    const std::vector<std::vector<Rgb>> rows = {
+        {kRed, kGreen, kBlue, kWhite, kBlack},
+        {kMagicPink, kYellow, kCyan, kMagicPink, kRed},
+        {kBlack, kWhite, kMagicPink, kGreen, kBlue},
+    };
+    Picture p(5, 3, kBlack);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            p.at(x, y) = rows[y][x];
+    return p;
+}
+
+// A pattern of `colours` indices, wide enough to cross the reader's
+// 32-pixel (1-bit), 8-pixel (4-bit) and 4-pixel (8-bit) groups.
+IndexedPicture pattern(int width, int height, int colours, std::vector<Rgb> palette, int index_step = 1)
+{
+    IndexedPicture p(width, height, 0, std::move(palette));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.at(x, y) = std::uint8_t(((x + 2 * y + x / 3) % colours) * index_step);
+    return p;
+}
+
+Bytes indexed_file(const IndexedPicture &p, int bits, bool os2 = false)
+{
+    return assemble({p.width, p.height, std::uint16_t(bits), kBiRgb, os2},
+                    palette_bytes(p.palette, os2), index_rows(p, bits));
+}
+
+Bytes colour_file(const Picture &p, Packing packing, bool os2 = false)
+{
+    switch (packing) {
+        case Packing::k555:
+            return assemble({p.width, p.height, 16, kBiRgb, os2}, {}, colour_rows(p, packing));
+        case Packing::k24:
+            return assemble({p.width, p.height, 24, kBiRgb, os2}, {}, colour_rows(p, packing));
+        default:
+            return assemble({p.width, p.height, 32, kBiRgb, os2}, {}, colour_rows(p, packing));
+    }
+}
+
+Bytes rle_file(int bits, std::int32_t width, std::int32_t height, const Bytes &stream,
+               const std::vector<Rgb> &palette = kPalette)
+{
+    return assemble({width, height, std::uint16_t(bits), bits == 8 ? kBiRle8 : kBiRle4},
+                    palette_bytes(palette, false), stream);
+}
+
+// Runs of both kinds, an odd absolute run with its pad byte, a delta that
+// crosses rows, and an end-of-bitmap marker instead of the last row's end.
+ValidBmp rle8_sample()
+{
+    const Bytes stream = {
+        0x03, 0x01,                          // bottom row: 3 x red,
+        0x00, 0x03, 0x02, 0x03, 0x04, 0x00,  // green, blue, white, pad byte
+        0x00, 0x00,                          // end of line
+        0x02, 0x05,                          // middle row: 2 x magic pink
+        0x00, 0x02, 0x02, 0x01,              // delta: 2 right, 1 up
+        0x02, 0x06,                          // top row, from x = 4: 2 x yellow
+        0x00, 0x01,                          // end of bitmap
+    };
+    const IndexedPicture shown = indexed({{0, 0, 0, 0, 6, 6}, {5, 5, 0, 0, 0, 0}, {1, 1, 1, 2, 3, 4}}, kPalette);
+    return {"rle8", rle_file(8, 6, 3, stream), colours_of(shown)};
+}
+
+ValidBmp rle4_sample()
+{
+    const Bytes stream = {
+        0x05, 0x12,                          // bottom row: 1 2 1 2 1
+        0x02, 0x34,                          // 3 4
+        0x00, 0x00,                          // end of line
+        0x00, 0x05, 0x56, 0x75, 0x60, 0x00,  // middle row, absolute: 5 6 7 5 6, padded
+        0x02, 0x11,                          // 1 1
+        0x00, 0x00,                          // end of line
+        0x03, 0x77,                          // top row: 7 7 7
+        0x00, 0x02, 0x02, 0x00,              // delta: 2 right
+        0x02, 0x45,                          // 4 5
+        0x00, 0x01,                          // end of bitmap
+    };
+    const IndexedPicture shown = indexed({{7, 7, 7, 0, 0, 4, 5}, {5, 6, 7, 5, 6, 1, 1}, {1, 2, 1, 2, 1, 3, 4}}, kPalette);
+    return {"rle4", rle_file(4, 7, 3, stream), colours_of(shown)};
+}
+
+// The reader stops after the top row's end of line, marker or not.
+ValidBmp rle8_without_end_marker()
+{
+    const Bytes stream = {0x02, 0x05, 0x00, 0x00, 0x02, 0x03, 0x00, 0x00};
+    const IndexedPicture shown = indexed({{3, 3}, {5, 5}}, kPalette);
+    return {"rle8_no_end_marker", rle_file(8, 2, 2, stream), colours_of(shown)};
+}
+
+// A 256-entry palette with the picture's colours at high indices.
+ValidBmp full_palette_sample()
+{
+    std::vector<Rgb> palette(256, kBlack);
+    for (int i = 0; i < 256; ++i)
+        palette[i] = kPalette[i % 8];
+    IndexedPicture p = pattern(7, 3, 8, palette);
+    for (auto &index : p.indices)
+        index = std::uint8_t(index + 248);
+    return {"pal8_256_colours", indexed_file(p, 8), colours_of(p)};
+}
+
+Bytes uncompressed_with_bit_count(std::uint16_t bits)
+{
+    return assemble({4, 4, bits, kBiRgb}, palette_bytes(kPalette, false), Bytes(4 * 64, 0x11));
+}
+
+}  // namespace
+
+Bytes blank_rle8(std::int32_t width, std::int32_t height)
+{
+    return rle_file(8, width, height, {0x00, 0x01});
+}
+
+std::vector<ValidBmp> valid_bmps()
+{
+    const Picture colours = true_colour_picture();
+    const IndexedPicture two = pattern(37, 3, 2, {kMagicPink, kBlue});
+    const IndexedPicture sixteen = pattern(11, 3, 8, kPalette);
+    const IndexedPicture short_palette = pattern(6, 3, 8, kPalette);
+
+    return {
+        {"rgb24", bmp24(colours), colours},
+        {"rgb24_os2", colour_file(colours, Packing::k24, true), colours},
+        {"rgb16_555", colour_file(colours, Packing::k555), colours},
+        {"rgb32", colour_file(colours, Packing::k32), colours},
+        {"rgb32_os2", colour_file(colours, Packing::k32, true), colours},
+        {"pal1", indexed_file(two, 1), colours_of(two)},
+        {"pal1_os2", indexed_file(two, 1, true), colours_of(two)},
+        {"pal4", indexed_file(sixteen, 4), colours_of(sixteen)},
+        {"pal4_os2", indexed_file(sixteen, 4, true), colours_of(sixteen)},
+        {"pal8", bmp8(short_palette), colours_of(short_palette)},
+        {"pal8_os2", indexed_file(short_palette, 8, true), colours_of(short_palette)},
+        full_palette_sample(),
+        rle8_sample(),
+        rle4_sample(),
+        rle8_without_end_marker(),
+        {"bitfields16_565",
+         assemble({5, 3, 16, kBiBitfields}, masks(0xF800, 0x07E0, 0x001F), colour_rows(colours, Packing::k565)),
+         colours},
+        {"bitfields16_555",
+         assemble({5, 3, 16, kBiBitfields}, masks(0x7C00, 0x03E0, 0x001F), colour_rows(colours, Packing::k555)),
+         colours},
+        {"bitfields32",
+         assemble({5, 3, 32, kBiBitfields}, masks(0xFF0000, 0x00FF00, 0x0000FF), colour_rows(colours, Packing::k32)),
+         colours},
+    };
+}
+
+std::vector<CraftedBmp> crafted_bmps()
+{
+    std::vector<CraftedBmp> out;
+    auto add = [&out](std::string name, std::string fault, Bytes bytes) {
+        out.push_back({std::move(name), std::move(fault), std::move(bytes)});
+    };
+
+    // RLE streams. The bottom row is the last in the bitmap's memory, so
+    // running past it writes past the heap block.
+    add("rle8_run_past_row", "RLE8 run of 255 in a 4-pixel row",
+        rle_file(8, 4, 2, {0xFF, 0x01, 0x00, 0x01}));
+    add("rle8_absolute_past_row", "RLE8 absolute run of 9 in a 4-pixel row",
+        rle_file(8, 4, 2, {0x00, 0x09, 1, 2, 3, 4, 5, 6, 7, 1, 2, 0, 0x00, 0x01}));
+    add("rle8_delta_above_top", "RLE8 delta 5 rows up in a 2-row bitmap, then a run",
+        rle_file(8, 4, 2, {0x00, 0x02, 0x00, 0x05, 0x02, 0x01, 0x00, 0x01}));
+    add("rle8_truncated", "RLE8 stream ends after one run, no end-of-bitmap marker",
+        rle_file(8, 4, 2, {0x04, 0x01}));
+    add("rle8_height_0", "RLE8 with height 0: the reader writes row -1",
+        rle_file(8, 4, 0, {0x04, 0x01, 0x00, 0x01}));
+    add("rle4_run_past_row", "RLE4 run of 255 in a 4-pixel row",
+        rle_file(4, 4, 2, {0xFF, 0x12, 0x00, 0x01}));
+    add("rle4_absolute_past_row", "RLE4 absolute run of 9 in a 4-pixel row",
+        rle_file(4, 4, 2, {0x00, 0x09, 0x12, 0x34, 0x56, 0x71, 0x20, 0x00, 0x00, 0x01}));
+    add("rle4_delta_above_top", "RLE4 delta 5 rows up in a 2-row bitmap, then a run",
+        rle_file(4, 4, 2, {0x00, 0x02, 0x00, 0x05, 0x02, 0x11, 0x00, 0x01}));
+    add("rle4_truncated", "RLE4 stream ends after one run, no end-of-bitmap marker",
+        rle_file(4, 4, 2, {0x04, 0x12}));
+    add("rle4_height_0", "RLE4 with height 0: the reader writes row -1",
+        rle_file(4, 4, 0, {0x04, 0x12, 0x00, 0x01}));
+    add("rle8_run_past_wide_row", "RLE8 run one pixel longer than a 300-pixel row, in the middle row",
+        rle_file(8, 300, 3, {0x00, 0x00, 0xFF, 0x02, 0x2E, 0x02, 0x00, 0x00, 0x00, 0x01}));
+
+    // Heights the reader never sets row pointers for. With a 64-bit long a
+    // negative height arrives as a huge one, wrapping to negative as an int.
+    add("rgb8_height_minus_2pow30", "8-bit, 4 x -2^30 (top-down): the pixel size wraps to 0",
+        assemble({4, -(1 << 30), 8, kBiRgb}, palette_bytes(kPalette, false), Bytes(64, 1)));
+    add("rgb24_height_minus_1", "24-bit, 2 x -1 (a top-down file)",
+        assemble({2, -1, 24, kBiRgb}, {}, Bytes(8, 0x80)));
+    add("rgb24_height_0x80000000", "24-bit, 2 x 0x80000000",
+        assemble({2, INT32_MIN, 24, kBiRgb}, {}, Bytes(64, 0x80)));
+    add("rle8_height_minus_2", "RLE8, 4 x -2 (top-down)",
+        rle_file(8, 4, -2, {0x04, 0x01, 0x00, 0x01}));
+
+    // Sizes past the int arithmetic of create_bitmap_ex(), at the file's depth.
+    add("rle8_65536x65536", "RLE8 65536 x 65536: 2^32 bytes wrap to 0", blank_rle8(65536, 65536));
+    add("rgb24_65536x65536", "24-bit 65536 x 65536: 3 * 2^32 bytes wrap to 0",
+        assemble({65536, 65536, 24, kBiRgb}, {}, Bytes(192, 0x80)));
+
+    // Huge dimensions without the pixels: gigabytes and seconds, then garbage.
+    add("rgb24_16384x16384_no_pixels", "24-bit 16384 x 16384 in a 246-byte file",
+        assemble({16384, 16384, 24, kBiRgb}, {}, Bytes(192, 0x80)));
+
+    // bfOffBits far past the end: the reader skips 2^31 bytes one by one.
+    {
+        Bytes far = colour_file(true_colour_picture(), Packing::k24);
+        set32(far, 10, 0x7FFFFFF0);
+        add("rgb24_offset_past_end", "24-bit with bfOffBits 0x7FFFFFF0 in a small file", far);
+    }
+
+    // Palettes. The reader's palette is uninitialised stack memory.
+    add("pal8_without_palette", "8-bit without a palette (bfOffBits 54)",
+        assemble({4, 2, 8, kBiRgb}, {}, Bytes(8, 3)));
+    add("pal8_index_past_palette", "8-bit with 2 palette entries and pixels of index 7",
+        assemble({4, 2, 8, kBiRgb}, palette_bytes({kRed, kBlue}, false), Bytes(8, 7)));
+    add("rle8_without_palette", "RLE8 without a palette",
+        rle_file(8, 4, 2, {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x01}, {}));
+    add("rle4_index_past_palette", "RLE4 with 4 palette entries and a run of index 9",
+        rle_file(4, 4, 2, {0x04, 0x99, 0x00, 0x01}, {kRed, kGreen, kBlue, kWhite}));
+
+    // Formats the reader takes as 8 bits and leaves blank, or misreads.
+    for (std::uint16_t bits : {0, 2, 3, 5, 7, 33, 64})
+        add("bit_count_" + std::to_string(bits), "uncompressed, " + std::to_string(bits) + " bits per pixel",
+            uncompressed_with_bit_count(bits));
+    add("rgb24_width_0", "24-bit, width 0", assemble({0, 2, 24, kBiRgb}, {}, Bytes(8, 0x80)));
+    add("rgb24_height_0", "24-bit, height 0", assemble({2, 0, 24, kBiRgb}, {}, Bytes(8, 0x80)));
+    add("rle8_declared_24_bits", "RLE8 stream in a 24-bit file: decoded into 24-bit rows as bytes",
+        assemble({4, 2, 24, kBiRle8}, {}, {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x01}));
+    add("bitfields_565_declared_32_bits", "565 masks with a bit count of 32: read as 16 bits",
+        assemble({5, 3, 32, kBiBitfields}, masks(0xF800, 0x07E0, 0x001F),
+                 colour_rows(true_colour_picture(), Packing::k32)));
+    add("bitfields_unknown_masks", "bitfields masks 0x0F00/0x00F0/0x000F (the reader refuses them too)",
+        assemble({5, 3, 16, kBiBitfields}, masks(0x0F00, 0x00F0, 0x000F),
+                 colour_rows(true_colour_picture(), Packing::k565)));
+
+    // Files cut short.
+    {
+        Bytes rows_cut = colour_file(true_colour_picture(), Packing::k24);
+        rows_cut.resize(rows_cut.size() - 20);
+        add("rgb24_rows_cut", "24-bit with its last row missing: read as EOF, 255", rows_cut);
+
+        Bytes bitfields_cut = assemble({5, 3, 32, kBiBitfields}, masks(0xFF0000, 0x00FF00, 0x0000FF),
+                                       colour_rows(true_colour_picture(), Packing::k32));
+        bitfields_cut.resize(bitfields_cut.size() - 30);
+        add("bitfields32_rows_cut", "32-bit bitfields with rows missing: pixels from an uninitialised buffer",
+            bitfields_cut);
+
+        Bytes header_cut = colour_file(true_colour_picture(), Packing::k24);
+        header_cut.resize(30);
+        add("header_cut", "file ends inside the info header", header_cut);
+    }
+
+    // Headers the reader refuses by itself.
+    {
+        Bytes v4 = colour_file(true_colour_picture(), Packing::k24);
+        set32(v4, 14, 108);
+        add("header_v4", "info header size 108 (V4), which the reader does not read", v4);
+
+        Bytes not_bm = colour_file(true_colour_picture(), Packing::k24);
+        not_bm[0] = 'X';
+        add("not_bm", "no \"BM\" signature", not_bm);
+    }
+    return out;
+}
+
+std::vector<DepthCase> depth_cases()
+{
+    // 32768 x 32768 at 8 bits is 2^30 bytes: it fits an int, but not
+    // converted to 15, 16, 24 or 32 bits.
+    const Bytes big = blank_rle8(32768, 32768);
+    // The widest one-row bitmap the check allows at 32 bits: 4 bytes a
+    // pixel, one spare byte and a line pointer within INT_MAX.
+    const Bytes widest = blank_rle8((INT32_MAX - 1 - 8) / 4, 1);
+    const Bytes too_wide = blank_rle8((INT32_MAX - 1 - 8) / 4 + 1, 1);
+    const Bytes photo = blank_rle8(4000, 3000);
+
+    return {
+        {"rle8_32768x32768", big, 8, true},
+        {"rle8_32768x32768", big, 15, false},
+        {"rle8_32768x32768", big, 16, false},
+        {"rle8_32768x32768", big, 24, false},
+        {"rle8_32768x32768", big, 32, false},
+        {"rle8_widest_row", widest, 32, true},
+        {"rle8_one_pixel_too_wide", too_wide, 32, false},
+        {"rle8_one_pixel_too_wide", too_wide, 16, true},
+        {"rle8_4000x3000", photo, 8, true},
+        {"rle8_4000x3000", photo, 16, true},
+        {"rle8_4000x3000", photo, 24, true},
+        {"rle8_4000x3000", photo, 32, true},
+    };
+}

@@ -1,0 +1,33 @@
+// Writes every sample BMP into a folder: the valid ones as valid_<name>.bmp,
+// the crafted ones as crafted_<name>.bmp and the depth cases as
+// depth_<name>.bmp. Seeds the fuzz corpus and the valgrind run.
+#include "bmp_samples.h"
+
+#include <cstdio>
+#include <exception>
+#include <set>
+#include <string>
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    try {
+        for (const ValidBmp &sample : valid_bmps())
+            write_file(folder + "/valid_" + sample.name + ".bmp", sample.bytes);
+        for (const CraftedBmp &sample : crafted_bmps())
+            write_file(folder + "/crafted_" + sample.name + ".bmp", sample.bytes);
+        // The depth table repeats files, one row per depth.
+        std::set<std::string> written;
+        for (const DepthCase &sample : depth_cases())
+            if (written.insert(sample.name).second)
+                write_file(folder + "/depth_" + sample.name + ".bmp", sample.bytes);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
