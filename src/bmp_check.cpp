@@ -216,8 +216,9 @@ bool scan_palette_rows(PACKFILE *f, const BmpHeader &header, int &max_index)
 /* Walks an RLE8 or RLE4 stream as read_RLE8_compressed_image() and
  * read_RLE4_compressed_image() do, and stops at the first step that would
  * write past a row's end, move above the top row or read past the end of
- * the file. Those readers bound neither column nor row. */
-bool walk_rle(PACKFILE *f, const BmpHeader &header, bool four_bit, int &max_index)
+ * the file. Those readers bound neither column nor row. Absolute runs are
+ * only read when their indices matter. */
+bool walk_rle(PACKFILE *f, const BmpHeader &header, bool four_bit, bool track_indices, int &max_index)
 {
    unsigned char absolute[256];   // the longest absolute run with its padding
    const int width = header.width;
@@ -263,10 +264,21 @@ bool walk_rle(PACKFILE *f, const BmpHeader &header, bool four_bit, int &max_inde
             // An absolute run: RLE8 pads odd runs with a byte, RLE4 reads
             // its nibbles a 16-bit word at a time.
             const long size = four_bit ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2;
-            if (value > width - pos || pack_fread(absolute, size, f) != size)
+            if (value > width - pos)
                return false;
-            for (int j = 0; j < value; ++j)
-               max_index = std::max(max_index, pixel_index(absolute, j, four_bit ? 4 : 8));
+            if (track_indices) {
+               if (pack_fread(absolute, size, f) != size)
+                  return false;
+               for (int j = 0; j < value; ++j)
+                  max_index = std::max(max_index, pixel_index(absolute, j, four_bit ? 4 : 8));
+            }
+            else {
+               // pack_feof() is set as soon as the last byte is passed, and
+               // a run is never the last thing the reader reads, so EOF here
+               // means it would read past the end.
+               if (pack_fseek(f, int(size)) != 0 || pack_feof(f))
+                  return false;
+            }
             pos += value;
          }
       }
@@ -314,8 +326,10 @@ bool is_safe(PACKFILE *f, std::uint64_t file_size, int color_depth)
          return true;
    }
 
-   // Indices past the palette would take their colours from stack garbage.
+   // Indices past the palette would take their colours from stack garbage;
+   // a palette of every index the bit count can form needs no looking.
    const int entries = palette_entries(palette_bytes, windows);
+   const bool track_indices = entries < (1 << header.bit_count);
    int max_index = 0;
    if (entries == 0 || !skip_bytes(f, palette_bytes))
       return false;
@@ -323,13 +337,13 @@ bool is_safe(PACKFILE *f, std::uint64_t file_size, int color_depth)
    bool complete;
    switch (format.layout) {
       case Layout::kRows:
-         complete = scan_palette_rows(f, header, max_index);
+         complete = !track_indices || scan_palette_rows(f, header, max_index);
          break;
       case Layout::kRle8:
-         complete = walk_rle(f, header, false, max_index);
+         complete = walk_rle(f, header, false, track_indices, max_index);
          break;
       default:
-         complete = walk_rle(f, header, true, max_index);
+         complete = walk_rle(f, header, true, track_indices, max_index);
          break;
    }
    return complete && max_index < entries;

@@ -236,6 +236,18 @@ ValidBmp rle8_sample()
     return {"rle8", rle_file(8, 6, 3, stream), colours_of(shown)};
 }
 
+// With every index in the palette the check skips absolute runs unread.
+ValidBmp rle8_full_palette_sample()
+{
+    std::vector<Rgb> palette(256, kBlack);
+    for (int i = 0; i < 256; ++i)
+        palette[i] = kPalette[i % 8];
+    ValidBmp sample = rle8_sample();
+    sample.name = "rle8_256_colours";
+    sample.bytes = rle_file(8, 6, 3, Bytes(sample.bytes.end() - 20, sample.bytes.end()), palette);
+    return sample;
+}
+
 ValidBmp rle4_sample()
 {
     const Bytes stream = {
@@ -307,6 +319,7 @@ std::vector<ValidBmp> valid_bmps()
         {"pal8_os2", indexed_file(short_palette, 8, true), colours_of(short_palette)},
         full_palette_sample(),
         rle8_sample(),
+        rle8_full_palette_sample(),
         rle4_sample(),
         rle8_without_end_marker(),
         {"bitfields16_565",
@@ -338,6 +351,11 @@ std::vector<CraftedBmp> crafted_bmps()
         rle_file(8, 4, 2, {0x00, 0x02, 0x00, 0x05, 0x02, 0x01, 0x00, 0x01}));
     add("rle8_truncated", "RLE8 stream ends after one run, no end-of-bitmap marker",
         rle_file(8, 4, 2, {0x04, 0x01}));
+    {
+        std::vector<Rgb> full(256, kRed);
+        add("rle8_truncated_in_absolute_run", "RLE8 with 256 colours, cut inside an absolute run",
+            rle_file(8, 8, 2, {0x00, 0x06, 1, 2, 3}, full));
+    }
     add("rle8_height_0", "RLE8 with height 0: the reader writes row -1",
         rle_file(8, 4, 0, {0x04, 0x01, 0x00, 0x01}));
     add("rle4_run_past_row", "RLE4 run of 255 in a 4-pixel row",
