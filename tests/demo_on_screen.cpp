@@ -34,11 +34,13 @@ std::string DemoOnScreen::capture_until(const std::function<bool(const Capture &
     return in_time ? "" : "the window never showed the expected picture";
 }
 
-std::string DemoOnScreen::press_key(unsigned long keysym)
+std::string DemoOnScreen::press_key(unsigned long keysym, KeyAction action)
 {
     if (!client.focus(window, Deadline(kWindowBudget)))
         return "the window never got the input focus";
-    if (!client.press_and_release(keysym))
+    const bool sent = action == KeyAction::press_and_release ? client.press_and_release(keysym)
+        : client.send_key(keysym, action == KeyAction::press);
+    if (!sent)
         return "no key on this server's keyboard makes keysym " + std::to_string(keysym);
     return "";
 }

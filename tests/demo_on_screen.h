@@ -20,8 +20,10 @@ public:
     // Captures until `done` holds; empty text on success, else why not.
     std::string capture_until(const std::function<bool(const Capture &)> &done, Capture &last);
 
-    // Focuses the window and types the key; empty text on success.
-    std::string press_key(unsigned long keysym);
+    // Focuses the window and types the key (or only presses or releases
+    // it); empty text on success.
+    enum class KeyAction { press_and_release, press, release };
+    std::string press_key(unsigned long keysym, KeyAction action = KeyAction::press_and_release);
 
     // The exit, waited for with the usual budget; on a hang the demo is
     // killed and the text says so.

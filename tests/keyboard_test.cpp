@@ -54,26 +54,32 @@ TEST_P(EndingKey, EndsTheDemoWithStatusZero)
 INSTANTIATE_TEST_SUITE_P(Keys, EndingKey, ::testing::ValuesIn(kEndingKeys),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Each step is watched for an exit before the next; empty text: it went in.
+using InputStep = std::function<std::string(DemoOnScreen &)>;
 struct InputCase {
     const char *name;
-    // Empty text: the input went in.
-    std::function<std::string(DemoOnScreen &)> give;
+    std::vector<InputStep> steps;
 };
 void PrintTo(const InputCase &c, std::ostream *os) { *os << c.name; }
 
-InputCase key_alone(const char *name, unsigned long keysym)
+// Held through one watch and released in the next, so a demo that ends
+// on a modifier going down or coming up is caught either way.
+InputCase modifier_alone(const char *name, unsigned long keysym)
 {
-    return {name, [keysym](DemoOnScreen &shown) { return shown.press_key(keysym); }};
+    using Action = DemoOnScreen::KeyAction;
+    return {name,
+            {[keysym](DemoOnScreen &shown) { return shown.press_key(keysym, Action::press); },
+             [keysym](DemoOnScreen &shown) { return shown.press_key(keysym, Action::release); }}};
 }
 
 const InputCase kIgnoredInputs[] = {
-    key_alone("shift", XK_Shift_L),
-    key_alone("control", XK_Control_L),
-    key_alone("alt", XK_Alt_L),
-    {"close_request", [](DemoOnScreen &shown) {
+    modifier_alone("shift", XK_Shift_L),
+    modifier_alone("control", XK_Control_L),
+    modifier_alone("alt", XK_Alt_L),
+    {"close_request", {[](DemoOnScreen &shown) {
          shown.client.request_close(shown.window);
          return std::string();
-     }},
+     }}},
 };
 
 class IgnoredInput : public DemoTest, public ::testing::WithParamInterface<InputCase> {};
@@ -83,12 +89,15 @@ TEST_P(IgnoredInput, LeavesTheDemoRunningUntilARealKey)
     DemoOnScreen *shown = show(kDepth, region_image());
     ASSERT_NE(shown, nullptr);
     expect_picture(*shown, kDrawn, kEightBits);
-    ASSERT_EQ(GetParam().give(*shown), "");
-
-    const auto early_exit = shown->demo.wait_exit(Deadline(kStillRunningWatch));
-    EXPECT_FALSE(early_exit) << "the demo ended: " << early_exit->describe();
-    if (!early_exit)
-        expect_key_ends_it(*shown, XK_q);
+    const auto &steps = GetParam().steps;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        ASSERT_EQ(steps[i](*shown), "") << "step " << i + 1;
+        // Proving it doesn't end takes a watch that runs out.
+        const auto early_exit = shown->demo.wait_exit(Deadline(kStillRunningWatch / steps.size()));
+        ASSERT_FALSE(early_exit) << "the demo ended after step " << i + 1 << ": "
+                                 << early_exit->describe();
+    }
+    expect_key_ends_it(*shown, XK_q);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, IgnoredInput, ::testing::ValuesIn(kIgnoredInputs),

@@ -211,13 +211,12 @@ bool XClient::focus(XWindow window, const Deadline &deadline)
     }
 }
 
-bool XClient::press_and_release(unsigned long keysym)
+bool XClient::send_key(unsigned long keysym, bool pressed)
 {
     const KeyCode code = XKeysymToKeycode(display_, keysym);
     if (code == 0)
         return false;
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XTestFakeKeyEvent(display_, code, pressed ? True : False, CurrentTime);
     XSync(display_, False);
     return true;
 }

@@ -59,7 +59,11 @@ public:
     bool focus(XWindow window, const Deadline &deadline);
 
     // Through XTest, as a keyboard would; false if no key makes the keysym.
-    bool press_and_release(unsigned long keysym);
+    bool send_key(unsigned long keysym, bool pressed);
+    bool press_and_release(unsigned long keysym)
+    {
+        return send_key(keysym, true) && send_key(keysym, false);
+    }
 
     // WM_DELETE_WINDOW in a WM_PROTOCOLS ClientMessage, as a window
     // manager sends for the close button.
