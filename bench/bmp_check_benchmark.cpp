@@ -1,0 +1,165 @@
+// How long the BMP check takes next to the load it guards, at 32 bits, on
+// 4000 x 3000 files: uncompressed 24-bit, RLE8 of mixed runs, and RLE8 of
+// absolute runs only (the most bytes an RLE8 stream of that size has).
+#include "bmp_check.h"
+
+#include <allegro.h>
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 4000, kHeight = 3000;
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put16(Bytes &out, std::uint32_t v)
+{
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+
+void put32(Bytes &out, std::uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+Bytes headers(int bits, std::uint32_t compression, std::uint32_t palette_entries, std::size_t pixel_bytes)
+{
+    const std::uint32_t offset = 54 + 4 * palette_entries;
+    Bytes out = {'B', 'M'};
+    put32(out, offset + std::uint32_t(pixel_bytes));
+    put32(out, 0);
+    put32(out, offset);
+    put32(out, 40);
+    put32(out, kWidth);
+    put32(out, kHeight);
+    put16(out, 1);
+    put16(out, std::uint32_t(bits));
+    put32(out, compression);
+    put32(out, std::uint32_t(pixel_bytes));
+    put32(out, 2835);
+    put32(out, 2835);
+    put32(out, palette_entries);
+    put32(out, 0);
+    for (std::uint32_t i = 0; i < palette_entries; ++i)
+        put32(out, i * 0x010101);   // greys
+    return out;
+}
+
+Bytes rgb24_file()
+{
+    Bytes pixels;
+    pixels.reserve(std::size_t(kWidth) * 3 * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            pixels.insert(pixels.end(), {std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y)});
+    Bytes out = headers(24, 0, 0, pixels.size());
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+// Each row: 16 times a run of 200 pixels then 50 pixels written out.
+Bytes rle8_mixed_stream()
+{
+    Bytes s;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int part = 0; part < 16; ++part) {
+            s.insert(s.end(), {200, std::uint8_t(y + part)});
+            s.insert(s.end(), {0, 50});
+            for (int i = 0; i < 50; ++i)
+                s.push_back(std::uint8_t(i * 5 + y));
+        }
+        s.insert(s.end(), {0, 0});
+    }
+    s.insert(s.end(), {0, 1});
+    return s;
+}
+
+// Each row: absolute runs of 250 pixels only.
+Bytes rle8_absolute_stream()
+{
+    Bytes s;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; x += 250) {
+            s.insert(s.end(), {0, 250});
+            for (int i = 0; i < 250; ++i)
+                s.push_back(std::uint8_t(x + i + y));
+        }
+        s.insert(s.end(), {0, 0});
+    }
+    s.insert(s.end(), {0, 1});
+    return s;
+}
+
+Bytes rle8_file(const Bytes &stream)
+{
+    Bytes out = headers(8, 1, 256, stream.size());
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
+}
+
+std::string write_temp(const std::string &name, const Bytes &bytes)
+{
+    const std::string path = "/tmp/bmp_check_benchmark_" + std::to_string(getpid()) + "_" + name + ".bmp";
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    return path;
+}
+
+void check(benchmark::State &state, const std::string &path)
+{
+    for (auto _ : state)
+        if (!bmp_is_safe_to_load(path.c_str(), 32))
+            state.SkipWithError("the check refused the file");
+}
+
+void load(benchmark::State &state, const std::string &path)
+{
+    set_color_depth(32);
+    for (auto _ : state) {
+        BITMAP *bmp = load_bitmap(path.c_str(), nullptr);
+        if (!bmp) {
+            state.SkipWithError("Allegro did not load the file");
+            break;
+        }
+        destroy_bitmap(bmp);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+        return 1;
+
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"rgb24", write_temp("rgb24", rgb24_file())},
+        {"rle8_mixed", write_temp("rle8_mixed", rle8_file(rle8_mixed_stream()))},
+        {"rle8_absolute", write_temp("rle8_absolute", rle8_file(rle8_absolute_stream()))},
+    };
+    for (const auto &[name, path] : files) {
+        benchmark::RegisterBenchmark(("check/" + name).c_str(), check, path)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load/" + name).c_str(), load, path)->Unit(benchmark::kMillisecond);
+    }
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    for (const auto &file : files)
+        std::remove(file.second.c_str());
+    return 0;
+}
