@@ -49,12 +49,6 @@ DemoRun::DemoRun(const DemoOptions &options) : dir_("demo-run")
     process_ = std::make_unique<ChildProcess>(request);
 }
 
-DemoRun::~DemoRun()
-{
-    // The child goes before its directory does.
-    process_.reset();
-}
-
 std::string DemoRun::finish(const Deadline &deadline, ExitStatus &status)
 {
     if (const auto exited = process_->wait_exit(deadline)) {

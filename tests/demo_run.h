@@ -39,8 +39,9 @@ class DemoRun {
 public:
     // The child sees only DISPLAY (if given), HOME = its working directory
     // (so no user config file applies) and the extra variables.
+    // On destruction the child is stopped if it still runs and reaped, and
+    // only then (members go in reverse order) its directory removed.
     explicit DemoRun(const DemoOptions &options);
-    ~DemoRun();  // the child is stopped if still running, reaped, its directory removed
 
     pid_t pid() const { return process_->pid(); }
     bool running() { return process_->running(); }
