@@ -14,7 +14,8 @@
 
 /* True when load_bitmap() can read the BMP file safely and correctly,
  * converting it to color_depth (8, 15, 16, 24 or 32). False for anything
- * else, including a file that is missing, unreadable or a directory. */
+ * else, including a file that is missing, unreadable or a directory.
+ * It reads through Allegro's packfiles: call it after allegro_init(). */
 bool bmp_is_safe_to_load(const char *filename, int color_depth);
 
 #endif

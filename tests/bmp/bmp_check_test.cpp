@@ -18,11 +18,14 @@ namespace {
 
 const int kDepths[] = {8, 15, 16, 24, 32};
 
-void start_allegro()
-{
-    static const bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-    ASSERT_TRUE(started);
-}
+// The check uses Allegro's file functions, so Allegro starts before any
+// test, whichever of them runs alone.
+class AllegroEnvironment : public testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0); }
+};
+
+const testing::Environment *const kAllegro = testing::AddGlobalTestEnvironment(new AllegroEnvironment);
 
 // load_bitmap() picks its reader by the extension, so the files end in .bmp.
 struct TempBmp {
@@ -61,7 +64,6 @@ class ValidBmpTest : public testing::TestWithParam<ValidCase> {};
 
 TEST_P(ValidBmpTest, IsAcceptedAndLoadsWithItsColours)
 {
-    start_allegro();
     const ValidBmp &sample = GetParam().sample;
     const int depth = GetParam().depth;
     const TempBmp file(sample.name, sample.bytes);
@@ -142,7 +144,6 @@ INSTANTIATE_TEST_SUITE_P(Samples, DepthCaseTest, testing::ValuesIn(depth_cases()
 // A photo-sized image passes at 32 bits and Allegro really loads it.
 TEST(BmpCheckSizes, PhotoSizedRle8LoadsAt32Bits)
 {
-    start_allegro();
     const TempBmp file("photo", blank_rle8(4000, 3000));
     ASSERT_TRUE(bmp_is_safe_to_load(file.path.c_str(), 32));
 
