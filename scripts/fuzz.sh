@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+scripts/install-packages.sh make cmake pkg-config liballegro4-dev clang libclang-rt-dev
+
 seconds=${1:-60}
 cmake -S . -B build-fuzz -DMAGIC_PINK_FUZZ=ON -DBUILD_TESTING=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null

@@ -5,7 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
 "$here/install-packages.sh" g++ make cmake pkg-config liballegro4-dev \
-    xvfb libx11-dev libxtst-dev libgtest-dev
+    xvfb libx11-dev libxtst-dev libgtest-dev valgrind
 "$here/build.sh" -DBUILD_TESTING=ON
 
 cd "$here/../build"

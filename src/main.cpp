@@ -36,12 +36,14 @@ int main(int, char *[])
 
    /* ---- Loading ------------------------------------------------------- */
 
-   /* Loading comes after the mode set, so the image arrives converted to
-    * the screen's depth, and its magic pink becomes that depth's mask
-    * colour. Allegro's BMP reader trusts the file's header, so the file is
-    * checked first; a file it would misread counts as a failed load. */
+   /* The load comes after the mode set because Allegro converts a loaded
+    * image to the colour depth in force, so it arrives in the screen's
+    * format, mask colour included. Allegro's BMP reader trusts the file's
+    * header, so the file is checked first: a file the reader would misread
+    * counts as a failed load. */
    if (!bmp_is_safe_to_load("magic_pink.bmp", get_color_depth()))
       return 3;
+
    BITMAP *spr = load_bitmap("magic_pink.bmp", NULL);
    if (!spr)
       return 3;
@@ -56,7 +58,8 @@ int main(int, char *[])
    /* ---- Waiting ------------------------------------------------------- */
 
    /* Modifier keys alone never reach the key buffer, so they don't end
-    * the wait; neither does the window's close button. */
+    * the wait. With no close-button callback set, Allegro ignores the
+    * window's close button. */
    readkey();
 
    /* ---- Shut-down ----------------------------------------------------- */
