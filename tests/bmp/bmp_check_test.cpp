@@ -60,6 +60,8 @@ std::vector<ValidCase> valid_cases()
     return cases;
 }
 
+void PrintTo(const ValidCase &c, std::ostream *os) { *os << c.sample.name << " at " << c.depth; }
+
 class ValidBmpTest : public testing::TestWithParam<ValidCase> {};
 
 TEST_P(ValidBmpTest, IsAcceptedAndLoadsWithItsColours)

@@ -1,6 +1,7 @@
 #include "bmp_samples.h"
 
 #include <cstdint>
+#include <ostream>
 #include <utility>
 
 namespace {
@@ -292,6 +293,13 @@ Bytes uncompressed_with_bit_count(std::uint16_t bits)
 }
 
 }  // namespace
+
+void PrintTo(const ValidBmp &sample, std::ostream *os) { *os << sample.name; }
+void PrintTo(const CraftedBmp &sample, std::ostream *os) { *os << sample.name; }
+void PrintTo(const DepthCase &sample, std::ostream *os)
+{
+    *os << sample.name << " at " << sample.color_depth << (sample.safe ? " (safe)" : " (unsafe)");
+}
 
 Bytes blank_rle8(std::int32_t width, std::int32_t height)
 {

@@ -5,6 +5,7 @@
 
 #include "bmp_writer.h"
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct DepthCase {
     int color_depth;
     bool safe;
 };
+
+// By name in test listings, not as a dump of their bytes.
+void PrintTo(const ValidBmp &sample, std::ostream *os);
+void PrintTo(const CraftedBmp &sample, std::ostream *os);
+void PrintTo(const DepthCase &sample, std::ostream *os);
 
 // Uncompressed 1, 4, 8, 16, 24 and 32 bits, RLE8, RLE4, bitfields and
 // OS/2 headers. The pictures use only colours every depth shows exactly.
