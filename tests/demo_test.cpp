@@ -61,9 +61,13 @@ std::string save_evidence(const Capture &capture)
 ::testing::AssertionResult shows(const Capture &capture, const std::vector<PixelCheck> &checks,
                                  Precision precision)
 {
+    // A whole-window check can miss thousands of pixels; the first few
+    // and the saved picture tell more than a list of them all.
+    constexpr int kListed = 20;
+    int missed = 0;
     std::ostringstream misses;
     for (const PixelCheck &check : checks) {
-        if (pixel_matches(capture, check, precision))
+        if (pixel_matches(capture, check, precision) || ++missed > kListed)
             continue;
         misses << "\n  " << check.what << " at (" << check.x << "," << check.y << "): expected "
                << rgb_text(check.expected);
@@ -72,8 +76,10 @@ std::string save_evidence(const Capture &capture)
         else
             misses << ", outside the " << capture.width << "x" << capture.height << " window";
     }
-    if (misses.str().empty())
+    if (missed == 0)
         return ::testing::AssertionSuccess();
+    if (missed > kListed)
+        misses << "\n  and " << missed - kListed << " more of the " << checks.size() << " pixels checked";
     return ::testing::AssertionFailure()
         << "compared at " << precision.red << "-" << precision.green << "-" << precision.blue
         << " bits:" << misses.str() << "\n  the window is saved as " << save_evidence(capture);

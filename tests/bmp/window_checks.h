@@ -1,0 +1,26 @@
+// Every pixel of the demo's window as it should look with a picture drawn
+// masked at (0,0) over cyan, for the tests that run the demo on a sample.
+#pragma once
+
+#include "demo_test.h"
+
+#include <vector>
+
+inline constexpr int kWindowWidth = 400, kWindowHeight = 300;
+
+inline std::vector<PixelCheck> window_showing(const Picture &picture)
+{
+    std::vector<PixelCheck> checks;
+    checks.reserve(std::size_t(kWindowWidth) * kWindowHeight);
+    for (int y = 0; y < kWindowHeight; ++y)
+        for (int x = 0; x < kWindowWidth; ++x) {
+            if (x < picture.width && y < picture.height) {
+                const Rgb colour = picture.at(x, y);
+                checks.push_back(colour == kMagicPink ? PixelCheck{x, y, kCyan, "mask pixel"}
+                                                      : PixelCheck{x, y, colour, "image pixel"});
+            } else {
+                checks.push_back({x, y, kCyan, "outside the image"});
+            }
+        }
+    return checks;
+}
