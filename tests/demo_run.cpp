@@ -36,6 +36,7 @@ DemoRun::DemoRun(const DemoOptions &options) : dir_("demo-run")
     place_image(dir_.file(options.image_name), options.image);
 
     SpawnRequest request;
+    request.argv = options.wrapper;
     request.argv.push_back(options.program);
     request.argv.insert(request.argv.end(), options.args.begin(), options.args.end());
     if (options.display)

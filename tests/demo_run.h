@@ -32,6 +32,9 @@ struct DemoOptions {
     ImageFile image;
     std::optional<std::string> display;  // DISPLAY; unset when empty
     std::vector<std::string> args;       // after argv[0]
+    // Put before the program in argv, e.g. valgrind and its options; the
+    // first word needs a '/' (or a PATH in extra_env) to be found.
+    std::vector<std::string> wrapper;
     std::vector<std::pair<std::string, std::string>> extra_env;  // e.g. LD_PRELOAD
 };
 
@@ -55,6 +58,10 @@ public:
 
     std::string captured_stdout() const { return stdout_.contents(); }
     std::string captured_stderr() const { return stderr_.contents(); }
+
+    // A file in the run's working directory, e.g. a wrapper's log; it goes
+    // with the run.
+    std::string path_of(const std::string &name) const { return dir_.file(name); }
 
 private:
     TempDir dir_;
