@@ -8,7 +8,7 @@
 
 #include <X11/keysym.h>
 
-#include <cstdlib>
+#include <cmath>
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #ifndef VALGRIND
 #error "VALGRIND must name the valgrind executable"
