@@ -2,6 +2,7 @@
 // 4000 x 3000 files: uncompressed 24-bit, RLE8 of mixed runs, and RLE8 of
 // absolute runs only (the most bytes an RLE8 stream of that size has).
 #include "bmp_check.h"
+#include "bmp_writer.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -18,53 +19,39 @@ namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 
-using Bytes = std::vector<std::uint8_t>;
-
-void put16(Bytes &out, std::uint32_t v)
+// An RLE8 file of kWidth x kHeight with a grey palette.
+Bytes rle8_file(const Bytes &stream)
 {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-
-void put32(Bytes &out, std::uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-Bytes headers(int bits, std::uint32_t compression, std::uint32_t palette_entries, std::size_t pixel_bytes)
-{
-    const std::uint32_t offset = 54 + 4 * palette_entries;
+    constexpr std::uint32_t kPaletteEntries = 256, kBiRle8 = 1;
+    constexpr std::uint32_t offset = 54 + 4 * kPaletteEntries;
     Bytes out = {'B', 'M'};
-    put32(out, offset + std::uint32_t(pixel_bytes));
+    put32(out, offset + std::uint32_t(stream.size()));
     put32(out, 0);
     put32(out, offset);
     put32(out, 40);
     put32(out, kWidth);
     put32(out, kHeight);
     put16(out, 1);
-    put16(out, std::uint32_t(bits));
-    put32(out, compression);
-    put32(out, std::uint32_t(pixel_bytes));
+    put16(out, 8);
+    put32(out, kBiRle8);
+    put32(out, std::uint32_t(stream.size()));
     put32(out, 2835);
     put32(out, 2835);
-    put32(out, palette_entries);
+    put32(out, kPaletteEntries);
     put32(out, 0);
-    for (std::uint32_t i = 0; i < palette_entries; ++i)
-        put32(out, i * 0x010101);   // greys
+    for (std::uint32_t i = 0; i < kPaletteEntries; ++i)
+        put32(out, i * 0x010101);
+    out.insert(out.end(), stream.begin(), stream.end());
     return out;
 }
 
 Bytes rgb24_file()
 {
-    Bytes pixels;
-    pixels.reserve(std::size_t(kWidth) * 3 * kHeight);
+    Picture picture(kWidth, kHeight, Rgb{});
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            pixels.insert(pixels.end(), {std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y)});
-    Bytes out = headers(24, 0, 0, pixels.size());
-    out.insert(out.end(), pixels.begin(), pixels.end());
-    return out;
+            picture.at(x, y) = {std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y)};
+    return bmp24(picture);
 }
 
 // Each row: 16 times a run of 200 pixels then 50 pixels written out.
@@ -98,13 +85,6 @@ Bytes rle8_absolute_stream()
     }
     s.insert(s.end(), {0, 1});
     return s;
-}
-
-Bytes rle8_file(const Bytes &stream)
-{
-    Bytes out = headers(8, 1, 256, stream.size());
-    out.insert(out.end(), stream.begin(), stream.end());
-    return out;
 }
 
 std::string write_temp(const std::string &name, const Bytes &bytes)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds everything and runs
 # the test suite. Each test starts its own Xvfb, so no display is needed.
+# Arguments go to ctest: -L x11 or -L memcheck runs one label.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
@@ -9,4 +10,4 @@ here="$(cd "$(dirname "$0")" && pwd)"
 "$here/build.sh" -DBUILD_TESTING=ON
 
 cd "$here/../build"
-ctest --output-on-failure --parallel "$(nproc)"
+ctest --output-on-failure --parallel "$(nproc)" "$@"

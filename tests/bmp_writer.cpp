@@ -5,18 +5,6 @@
 
 namespace {
 
-void put16(Bytes &out, std::uint32_t v)
-{
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-
-void put32(Bytes &out, std::uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
 // Rows are padded to a multiple of four bytes.
 std::size_t row_stride(int width, int bits_per_pixel)
 {

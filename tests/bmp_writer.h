@@ -40,6 +40,19 @@ struct IndexedPicture {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// BMP fields are little-endian.
+inline void put16(Bytes &out, std::uint32_t v)
+{
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+
+inline void put32(Bytes &out, std::uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
 // A 24-bit uncompressed BMP.
 Bytes bmp24(const Picture &picture);
 

@@ -17,18 +17,6 @@ constexpr Rgb kWhite{255, 255, 255}, kYellow{255, 255, 0};
 // Channels of 0 or 255 only: they survive 5-bit, 6-bit and palette rounding.
 const std::vector<Rgb> kPalette = {kBlack, kRed, kGreen, kBlue, kWhite, kMagicPink, kYellow, kCyan};
 
-void put16(Bytes &out, std::uint32_t v)
-{
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-
-void put32(Bytes &out, std::uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
 void set32(Bytes &bytes, std::size_t offset, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
