@@ -2,6 +2,7 @@
 // of its own does; a modifier alone and the window's close request don't.
 #include "demo_test.h"
 #include "test_pictures.h"
+#include "window_checks.h"
 
 #include <X11/keysym.h>
 
@@ -25,7 +26,7 @@ DemoOptions region_image()
 const std::vector<PixelCheck> kDrawn = {
     {5, 5, RegionPicture::kBase, "drawn block"},
     {15, 5, kCyan, "mask block"},
-    {399, 299, kCyan, "window's bottom-right pixel"},
+    {kWindowWidth - 1, kWindowHeight - 1, kCyan, "window's bottom-right pixel"},
 };
 
 struct KeyCase {

@@ -3,14 +3,13 @@
 #include "allegro_palette.h"
 #include "demo_test.h"
 #include "test_pictures.h"
+#include "window_checks.h"
 
 #include <X11/keysym.h>
 
 #include <algorithm>
 
 namespace {
-
-constexpr int kWindowWidth = 400, kWindowHeight = 300;
 
 struct DepthCase {
     const char *name;

@@ -1,5 +1,5 @@
-// Every pixel of the demo's window as it should look with a picture drawn
-// masked at (0,0) over cyan, for the tests that run the demo on a sample.
+// The demo's window: its size, and every pixel of it as it should look
+// with a picture drawn masked at (0,0) over cyan.
 #pragma once
 
 #include "demo_test.h"
