@@ -6,7 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
 "$here/install-packages.sh" g++ make cmake pkg-config liballegro4-dev \
-    xvfb libx11-dev libxtst-dev libgtest-dev valgrind
+    xvfb libx11-dev libxtst-dev libgtest-dev valgrind imagemagick
 "$here/build.sh" -DBUILD_TESTING=ON
 
 cd "$here/../build"
