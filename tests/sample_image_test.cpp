@@ -1,0 +1,122 @@
+// The sample image the build makes shows the effect at every depth: its
+// palette is Allegro's default one with magic pink at index 0, so index 0
+// is transparent on an 8-bit screen, which keeps the default palette, and
+// becomes the mask colour (255, 0, 255) at the deeper ones, while every
+// other pixel shows the colour the file names.
+#include "allegro_palette.h"
+#include "demo_test.h"
+#include "window_checks.h"
+
+#include <X11/keysym.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+Bytes read_bytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t get32(const Bytes &b, std::size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+
+// The sample as its indices and palette; empty if it isn't an
+// uncompressed bottom-up 8-bit BMP with a 40-byte header and 256 colours.
+struct Sample {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> indices;  // row by row from the top
+    std::vector<Rgb> palette;
+
+    int at(int x, int y) const { return indices[std::size_t(y) * width + x]; }
+};
+
+Sample read_sample(const Bytes &file)
+{
+    Sample s;
+    if (file.size() < 54 + 1024 || get32(file, 14) != 40 || (get32(file, 28) & 0xFFFF) != 8 ||
+        get32(file, 30) != 0)
+        return s;
+    const std::uint32_t offset = get32(file, 10);
+    const int width = int(get32(file, 18)), height = int(get32(file, 22));
+    const std::size_t stride = (std::size_t(width) + 3) / 4 * 4;
+    if (width <= 0 || height <= 0 || offset + stride * height > file.size())
+        return s;
+    for (int i = 0; i < 256; ++i) {
+        const std::size_t entry = 54 + 4 * std::size_t(i);
+        s.palette.push_back({file[entry + 2], file[entry + 1], file[entry]});
+    }
+    s.width = width;
+    s.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            s.indices.push_back(file[offset + (height - 1 - y) * stride + x]);
+    return s;
+}
+
+struct DepthCase {
+    const char *name;
+    int depth;
+    Precision precision;  // what that screen keeps of a colour
+    bool may_be_missing;  // skip, not fail, if Xvfb can't run at it
+};
+void PrintTo(const DepthCase &c, std::ostream *os) { *os << c.name; }
+
+const DepthCase kDepths[] = {
+    // Allegro's palette has 6 bits a channel; the X colormap keeps them.
+    {"depth8", 8, {6, 6, 6}, false},
+    {"depth15", 15, {5, 5, 5}, false},
+    {"depth16", 16, {5, 6, 5}, false},
+    {"depth24", 24, {8, 8, 8}, false},
+    {"depth30", 30, {8, 8, 8}, true},
+};
+
+class SampleImage : public DemoTest, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(SampleImage, ShowsCyanThroughEveryPinkPixelAndTheFilesColoursElsewhere)
+{
+    const DepthCase &c = GetParam();
+    const Bytes file = read_bytes(MAGIC_PINK_SAMPLE);
+    const Sample sample = read_sample(file);
+    ASSERT_FALSE(sample.indices.empty()) << MAGIC_PINK_SAMPLE << " is not an 8-bit BMP";
+    ASSERT_EQ(sample.palette[0], kMagicPink) << "index 0 must be magic pink";
+    ASSERT_EQ(sample.at(82, 92), 0) << "the left eye must be a hole";
+    ASSERT_NE(sample.at(120, 60), 0) << "the forehead must be drawn";
+
+    const Rgb cyan = c.depth == 8 ? allegro_default_colour(allegro_nearest_default_entry(kCyan))
+                                  : kCyan;
+    std::vector<PixelCheck> checks;
+    for (int y = 0; y < kWindowHeight; ++y)
+        for (int x = 0; x < kWindowWidth; ++x) {
+            if (x >= sample.width || y >= sample.height)
+                checks.push_back({x, y, cyan, "outside the image"});
+            else if (sample.at(x, y) == 0)
+                checks.push_back({x, y, cyan, "pink pixel"});
+            else
+                checks.push_back({x, y, sample.palette[sample.at(x, y)],
+                                  "index " + std::to_string(sample.at(x, y))});
+        }
+
+    DemoOptions options;
+    options.image = ImageFile::of(file);
+    DemoOnScreen *shown = nullptr;
+    try {
+        shown = show(c.depth, options);
+    } catch (const std::exception &e) {
+        if (c.may_be_missing)
+            GTEST_SKIP() << "Xvfb can't run at depth " << c.depth << ": " << e.what();
+        throw;
+    }
+    ASSERT_NE(shown, nullptr);
+    expect_picture(*shown, checks, c.precision);
+    expect_key_ends_it(*shown, XK_Return);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SampleImage, ::testing::ValuesIn(kDepths),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
