@@ -34,6 +34,8 @@ void place_image(const std::string &path, const ImageFile &image)
 DemoRun::DemoRun(const DemoOptions &options) : dir_("demo-run")
 {
     place_image(dir_.file(options.image_name), options.image);
+    for (const auto &[name, bytes] : options.extra_files)
+        write_file(dir_.file(name), bytes);
 
     SpawnRequest request;
     request.argv = options.wrapper;

@@ -36,6 +36,8 @@ struct DemoOptions {
     // first word needs a '/' (or a PATH in extra_env) to be found.
     std::vector<std::string> wrapper;
     std::vector<std::pair<std::string, std::string>> extra_env;  // e.g. LD_PRELOAD
+    // More files in the working directory, by name, e.g. an earlier log.
+    std::vector<std::pair<std::string, Bytes>> extra_files;
 };
 
 class DemoRun {
