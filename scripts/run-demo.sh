@@ -2,18 +2,37 @@
 # Installs what the build needs, builds the demo and runs it beside its
 # sample image. The demo itself prints nothing, so this script explains a
 # failed run from its exit status.
+#
+# With --debug-library it builds Allegro from Debian's source in its
+# debugging configuration, in build-debug-library/, runs the demo there and
+# says where the library's trace log went.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
-"$here/install-packages.sh" g++ make cmake pkg-config liballegro4-dev
-"$here/build.sh" -DBUILD_TESTING=OFF
+debug_library=false
+case "${1:-}" in
+    "") ;;
+    --debug-library) debug_library=true ;;
+    *) echo "usage: scripts/run-demo.sh [--debug-library]" >&2; exit 2 ;;
+esac
+
+if $debug_library; then
+    "$here/install-packages.sh" g++ make cmake pkg-config \
+        libx11-dev libxext-dev libxcursor-dev libxpm-dev libxxf86vm-dev
+    build_dir=build-debug-library
+    "$here/build.sh" "$build_dir" -DMAGIC_PINK_ALLEGRO_DEBUG=ON -DBUILD_TESTING=OFF
+else
+    "$here/install-packages.sh" g++ make cmake pkg-config liballegro4-dev
+    build_dir=build
+    "$here/build.sh" "$build_dir" -DBUILD_TESTING=OFF
+fi
 
 if [ -z "${DISPLAY:-}" ]; then
     echo "magic_pink needs an X display, and DISPLAY is not set." >&2
     exit 1
 fi
 
-cd "$here/../build"
+cd "$here/../$build_dir"
 status=0
 ./magic_pink || status=$?
 case $status in
@@ -23,4 +42,7 @@ case $status in
     3) echo "magic_pink: magic_pink.bmp is missing, or not a BMP file that Allegro reads" >&2 ;;
     *) echo "magic_pink ended with status $status" >&2 ;;
 esac
+if $debug_library; then
+    echo "Allegro's trace log: ${ALLEGRO_TRACE:-$PWD/allegro.log}" >&2
+fi
 exit $status
