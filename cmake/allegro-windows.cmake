@@ -1,0 +1,87 @@
+# Allegro 4.4 for 32-bit Windows, cross-built with MinGW-w64 from Debian's
+# source of the library (the same release as liballegro4-dev): the core
+# library only, static, with its DirectX drivers (DirectDraw, DirectInput,
+# DirectSound) compiled against MinGW-w64's own DirectX headers. The result
+# is the target `allegro`, which links that static library, defines
+# ALLEGRO_STATICLINK as the library's headers need for a static link, and
+# brings in the Windows system libraries the library calls.
+#
+# MAGIC_PINK_ALLEGRO_BUILD_TYPE picks the library's configuration: Release,
+# or Debug, its debugging configuration (DEBUGMODE: assertions and the
+# allegro.log trace), liballeg-debug-static.a.
+#
+# The library is built from a copy of the source with a few changes of
+# ours applied by cmake/allegro-source-changes.cmake; see that file.
+
+include(ExternalProject)
+
+set(MAGIC_PINK_ALLEGRO_SOURCE_DIR "" CACHE PATH
+  "Allegro 4.4's unpacked source (empty: fetch it with scripts/fetch-allegro-source.sh)")
+if(NOT MAGIC_PINK_ALLEGRO_SOURCE_DIR)
+  execute_process(
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-allegro-source.sh
+    OUTPUT_VARIABLE fetched_source_dir
+    OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE fetch_result)
+  if(NOT fetch_result EQUAL 0)
+    message(FATAL_ERROR "Allegro's source could not be fetched; see the message above")
+  endif()
+  set(MAGIC_PINK_ALLEGRO_SOURCE_DIR ${fetched_source_dir} CACHE PATH
+    "Allegro 4.4's unpacked source (empty: fetch it with scripts/fetch-allegro-source.sh)" FORCE)
+endif()
+
+set(MAGIC_PINK_ALLEGRO_BUILD_TYPE Release CACHE STRING
+  "Allegro's configuration for Windows: Release, or Debug (DEBUGMODE, liballeg-debug-static.a)")
+set_property(CACHE MAGIC_PINK_ALLEGRO_BUILD_TYPE PROPERTY STRINGS Release Debug)
+if(MAGIC_PINK_ALLEGRO_BUILD_TYPE STREQUAL Debug)
+  set(allegro_windows_library_name alleg-debug-static)
+elseif(MAGIC_PINK_ALLEGRO_BUILD_TYPE STREQUAL Release)
+  set(allegro_windows_library_name alleg)
+else()
+  message(FATAL_ERROR "MAGIC_PINK_ALLEGRO_BUILD_TYPE is Release or Debug, not '${MAGIC_PINK_ALLEGRO_BUILD_TYPE}'")
+endif()
+
+set(allegro_windows_changed_source ${CMAKE_BINARY_DIR}/allegro-windows-source)
+set(allegro_windows_prefix ${CMAKE_BINARY_DIR}/allegro-windows)
+set(allegro_windows_library
+  ${allegro_windows_prefix}/lib/lib${allegro_windows_library_name}.a)
+set(allegro_windows_changes ${CMAKE_CURRENT_LIST_DIR}/allegro-source-changes.cmake)
+
+ExternalProject_Add(allegro_windows_build
+  # The fetched source stays as Debian ships it; the build reads a copy
+  # with our changes.
+  DOWNLOAD_COMMAND ${CMAKE_COMMAND}
+    -DFROM=${MAGIC_PINK_ALLEGRO_SOURCE_DIR}
+    -DTO=${allegro_windows_changed_source}
+    -P ${allegro_windows_changes}
+  SOURCE_DIR ${allegro_windows_changed_source}
+  INSTALL_DIR ${allegro_windows_prefix}
+  CMAKE_ARGS
+    -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+    -DCMAKE_BUILD_TYPE=${MAGIC_PINK_ALLEGRO_BUILD_TYPE}
+    -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>
+    -DCMAKE_INSTALL_MESSAGE=NEVER
+    -DSHARED=OFF
+    -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF
+    -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF
+  BUILD_BYPRODUCTS ${allegro_windows_library}
+  UPDATE_COMMAND ""
+  LOG_DOWNLOAD ON LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
+# A change to our list of changes makes a fresh copy and a rebuild.
+ExternalProject_Add_StepDependencies(allegro_windows_build download ${allegro_windows_changes})
+
+# The headers appear only when the build has run, but the target must name
+# its include folder now.
+file(MAKE_DIRECTORY ${allegro_windows_prefix}/include)
+
+add_library(allegro_windows STATIC IMPORTED GLOBAL)
+set_target_properties(allegro_windows PROPERTIES
+  IMPORTED_LOCATION ${allegro_windows_library}
+  INTERFACE_INCLUDE_DIRECTORIES ${allegro_windows_prefix}/include)
+add_dependencies(allegro_windows allegro_windows_build)
+
+add_library(allegro INTERFACE)
+target_compile_definitions(allegro INTERFACE ALLEGRO_STATICLINK)
+# What the library's own CMake build links it with on Windows.
+target_link_libraries(allegro INTERFACE allegro_windows
+  kernel32 user32 gdi32 comdlg32 ole32 dinput ddraw dxguid winmm dsound)
