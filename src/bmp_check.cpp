@@ -1,16 +1,35 @@
 /*
- * Reads a BMP file exactly as Allegro 4.4's src/bmp.c does, and refuses
- * it wherever that reader would go wrong.
+ * Reads a BMP file's bytes exactly as Allegro 4.4's src/bmp.c does, and
+ * refuses them wherever that reader would go wrong.
  *
  * Notes on the reader that the check depends on:
  * - It never seeks to bfOffBits. It reads (bfOffBits - header end) bytes
  *   as palette, as a 32-bit int (so a small bfOffBits means no palette at
  *   all), and takes the pixels from wherever that leaves it. Bitfields
- *   images have no palette read; their pixels follow the three masks.
- * - Fields arrive through pack_igetl(), which with a 64-bit long never
- *   yields a negative height: a top-down image reaches create_bitmap_ex()
- *   as a height that wraps, and the row pointers are never set.
- * - Missing bytes read as EOF (255 as a run length), never as an error.
+ *   images have no palette read: their pixels always start right after
+ *   the three masks, at byte 66. Other readers take the pixels at
+ *   bfOffBits, so a file where the two places differ shows one picture
+ *   here and another elsewhere, and is refused. bfOffBits 0 is the one
+ *   exception for uncompressed files: every reader takes the pixels right
+ *   after the header then.
+ * - Fields arrive through pack_igetl(), which returns a long, and the
+ *   height is kept in a signed long. Where long has 64 bits (Linux on
+ *   x86-64) it is never negative: a top-down file's height reaches
+ *   create_bitmap_ex() as an int that wraps, the row pointers are never
+ *   set, and the file is refused. Where long has 32 bits (32-bit builds,
+ *   and every Windows build) a top-down file's height comes out negative,
+ *   and the reader reads uncompressed and bitfields rows from the top
+ *   correctly; its RLE readers still start writing at row height - 1, out
+ *   of the bitmap, so top-down RLE is refused in both. The choice is made
+ *   from sizeof(long) when this file is compiled, so the check follows the
+ *   reader of the build it is in.
+ * - Missing bytes read as EOF (255 as a run length, all ones as a 32-bit
+ *   group), never as an error. Only where the reader reads and drops
+ *   bytes one at a time, the last row's padding at 16 and 24 bits, is a
+ *   missing byte harmless.
+ * - At 15 to 32 bits, and for any file converted to another depth, the
+ *   reader holds a bitmap at the file's depth and its converted copy at
+ *   once (_fixup_loaded_bitmap() in src/readbmp.c).
  */
 
 #include "bmp_check.h"
@@ -19,10 +38,14 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
-#include <vector>
 
 namespace {
+
+static_assert(sizeof(long) == 4 || sizeof(long) == 8, "the reader's fields are 32- or 64-bit longs");
+constexpr bool kLongHas32Bits = sizeof(long) == 4;
+
+// Bitmaps within the budget can't wrap create_bitmap_ex()'s int sizes.
+static_assert(kBmpLoadBudget < std::uint64_t(INT_MAX), "the budget must stay within int arithmetic");
 
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kWinInfoHeaderSize = 40;
@@ -34,13 +57,66 @@ constexpr std::uint32_t kBiRle8 = 1;
 constexpr std::uint32_t kBiRle4 = 2;
 constexpr std::uint32_t kBiBitfields = 3;
 
+// A read position in the file's bytes. A read past the end fails, where
+// the reader would get EOF.
+class Cursor {
+public:
+   Cursor(const unsigned char *data, std::size_t size) : data_(data), size_(size) {}
+
+   std::size_t size() const { return size_; }
+   std::size_t position() const { return pos_; }
+
+   bool byte(int &value)
+   {
+      if (pos_ == size_)
+         return false;
+      value = data_[pos_++];
+      return true;
+   }
+
+   bool word(std::uint32_t &value)
+   {
+      const unsigned char *p = take(2);
+      if (p)
+         value = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+      return p != nullptr;
+   }
+
+   bool dword(std::uint32_t &value)
+   {
+      const unsigned char *p = take(4);
+      if (p)
+         value = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                 std::uint32_t(p[3]) << 24;
+      return p != nullptr;
+   }
+
+   // The next `count` bytes, or null if the file ends first.
+   const unsigned char *take(std::uint64_t count)
+   {
+      if (count > size_ - pos_)
+         return nullptr;
+      const unsigned char *p = data_ + pos_;
+      pos_ += std::size_t(count);
+      return p;
+   }
+
+private:
+   const unsigned char *data_;
+   std::size_t size_;
+   std::size_t pos_ = 0;
+};
+
 struct BmpHeader {
    std::uint32_t offset_bits;   // bfOffBits
    std::uint32_t info_size;     // 40 (Windows) or 12 (OS/2)
-   std::int32_t width;          // read as signed, so huge values show
-   std::int32_t height;         // as the negatives the reader mishandles
+   std::uint32_t width;         // as stored
+   std::uint32_t height;        // as stored
    std::uint32_t bit_count;
    std::uint32_t compression;
+
+   std::uint32_t header_end() const { return kFileHeaderSize + info_size; }
+   bool windows() const { return info_size == kWinInfoHeaderSize; }
 };
 
 enum class Layout { kRows, kRle8, kRle4 };
@@ -52,60 +128,34 @@ struct Format {
    bool has_palette;    // 1, 4 and 8 bits: pixels are palette indices
 };
 
-/* A file that ends inside a field makes these return EOF. With a 64-bit
- * long no 32-bit field collides with it; with a 32-bit one a field of
- * 0xFFFFFFFF is refused too, which is never a size worth loading. */
-bool read_word(PACKFILE *f, std::uint32_t &value)
+bool read_header(Cursor &in, BmpHeader &header)
 {
-   const int word = pack_igetw(f);
-   value = std::uint32_t(word);
-   return word != EOF;
-}
+   std::uint32_t type, ignored;
 
-bool read_long(PACKFILE *f, std::uint32_t &value)
-{
-   const long word = pack_igetl(f);
-   value = std::uint32_t(word);
-   return word != EOF;
-}
-
-bool read_header(PACKFILE *f, BmpHeader &header)
-{
-   std::uint32_t type, ignored, width, height;
-
-   if (!read_word(f, type) || type != 0x4D42)   // "BM"
+   if (!in.word(type) || type != 0x4D42)   // "BM"
       return false;
-   if (!read_long(f, ignored) || !read_word(f, ignored) || !read_word(f, ignored) ||
-       !read_long(f, header.offset_bits) || !read_long(f, header.info_size))
+   if (!in.dword(ignored) || !in.dword(ignored) || !in.dword(header.offset_bits) ||
+       !in.dword(header.info_size))
       return false;
 
    if (header.info_size == kWinInfoHeaderSize) {
-      if (!read_long(f, width) || !read_long(f, height) || !read_word(f, ignored) ||
-          !read_word(f, header.bit_count) || !read_long(f, header.compression))
+      if (!in.dword(header.width) || !in.dword(header.height) || !in.word(ignored) ||
+          !in.word(header.bit_count) || !in.dword(header.compression))
          return false;
-      for (int field = 0; field < 5; ++field)   // image size .. colours important
-         if (!read_long(f, ignored))
-            return false;
+      return in.take(20) != nullptr;   // image size .. colours important
    }
-   else if (header.info_size == kOs2InfoHeaderSize) {
-      if (!read_word(f, width) || !read_word(f, height) || !read_word(f, ignored) ||
-          !read_word(f, header.bit_count))
-         return false;
+   if (header.info_size == kOs2InfoHeaderSize) {
       header.compression = kBiRgb;   // the reader assumes it for OS/2
+      return in.word(header.width) && in.word(header.height) && in.word(ignored) &&
+             in.word(header.bit_count);
    }
-   else {
-      return false;   // V4, V5 and other headers: the reader refuses them
-   }
-
-   header.width = std::int32_t(width);
-   header.height = std::int32_t(height);
-   return true;
+   return false;   // V4, V5 and other headers: the reader refuses them
 }
 
 /* Only the combinations the reader decodes correctly. It would take any
  * other bit count as 8 bits and leave the bitmap blank, and it picks the
  * bitfields depth from the masks alone, whatever the bit count says. */
-bool decoded_format(PACKFILE *f, const BmpHeader &header, Format &format)
+bool decoded_format(Cursor &in, const BmpHeader &header, Format &format)
 {
    const std::uint32_t bits = header.bit_count;
 
@@ -129,7 +179,7 @@ bool decoded_format(PACKFILE *f, const BmpHeader &header, Format &format)
 
       case kBiBitfields: {
          std::uint32_t red, green, blue;
-         if (!read_long(f, red) || !read_long(f, green) || !read_long(f, blue))
+         if (!in.dword(red) || !in.dword(green) || !in.dword(blue))
             return false;
          if (bits == 16 && red == 0x7C00 && green == 0x03E0 && blue == 0x001F)
             format = {Layout::kRows, 15, false};
@@ -147,32 +197,65 @@ bool decoded_format(PACKFILE *f, const BmpHeader &header, Format &format)
    }
 }
 
+/* The number of rows the reader makes, or 0 where it goes wrong. The
+ * stored height becomes the reader's signed long biHeight, and its
+ * absolute value the int height of the bitmap. */
+std::int64_t bitmap_rows(const BmpHeader &header, const Format &format)
+{
+   if (!header.windows())
+      return header.height;   // 16 bits, so never negative
+   const std::int64_t height = kLongHas32Bits ? std::int64_t(std::int32_t(header.height))
+                                              : std::int64_t(header.height);
+   if (height > INT_MAX || height < -std::int64_t(INT_MAX))
+      return 0;
+   if (height < 0 && format.layout != Layout::kRows)
+      return 0;   // top-down RLE: the reader starts at row height - 1
+   return height < 0 ? -height : height;
+}
+
 std::uint64_t bytes_per_pixel(int depth)
 {
    return std::uint64_t(depth + 7) / 8;
 }
 
-/* create_bitmap_ex() sizes the pixels as int width * height * bytes per
- * pixel, plus one at 24 bits, so that must not pass INT_MAX, neither for
- * the bitmap read at the file's depth nor for the one it is converted
- * to. The line pointers are counted in too, to stay well clear of it. */
-bool fits_bitmap_arithmetic(const BmpHeader &header, int bitmap_depth, int color_depth)
+// What create_bitmap_ex() allocates: the BITMAP with its line pointers
+// (at least two), and the pixels, with a spare byte at 24 bits.
+std::uint64_t bitmap_bytes(int depth, std::uint64_t width, std::uint64_t rows)
 {
-   const std::uint64_t pixels = std::uint64_t(header.width) * std::uint64_t(header.height);
-   if (pixels > INT_MAX)
-      return false;
-
-   const std::uint64_t bytes = std::max(bytes_per_pixel(bitmap_depth),
-                                        bytes_per_pixel(color_depth));
-   const std::uint64_t total = pixels * bytes + 1 +
-                               std::uint64_t(header.height) * sizeof(char *);
-   return total <= INT_MAX;
+   return sizeof(BITMAP) + sizeof(char *) * std::max<std::uint64_t>(2, rows) +
+          width * rows * bytes_per_pixel(depth) + (depth == 24 ? 1 : 0);
 }
 
-// Uncompressed rows are padded to four bytes; the reader reads the padding.
-std::uint64_t row_stride(std::int32_t width, std::uint32_t bit_count)
+/* The file's bytes, the bitmap read at the file's depth and, when the
+ * depth differs, the copy converted to it, with the colour table that a
+ * conversion to 8 bits builds. */
+bool within_budget(std::uint64_t file_size, std::uint64_t width, std::uint64_t rows,
+                   int bitmap_depth, int color_depth)
 {
-   return (std::uint64_t(width) * bit_count + 31) / 32 * 4;
+   if (width * rows > kBmpLoadBudget)   // and so no product below wraps
+      return false;
+   std::uint64_t total = file_size + bitmap_bytes(bitmap_depth, width, rows);
+   if (color_depth != bitmap_depth)
+      total += bitmap_bytes(color_depth, width, rows) + (color_depth == 8 ? sizeof(RGB_MAP) : 0);
+   return total <= kBmpLoadBudget;
+}
+
+// Uncompressed rows are padded to four bytes.
+std::uint64_t row_stride(std::uint64_t width, std::uint32_t bit_count)
+{
+   return (width * bit_count + 31) / 32 * 4;
+}
+
+/* The bytes the reader must find for its rows. At 1, 4 and 8 bits it
+ * reads each row as 32-bit groups, padding included, and a group cut
+ * short reads as all ones. At 16, 24 and 32 bits it reads pixels whole
+ * and then drops the padding a byte at a time, so the last row's padding
+ * may be missing. */
+std::uint64_t rows_size(std::uint64_t width, std::uint64_t rows, std::uint32_t bit_count)
+{
+   const std::uint64_t stride = row_stride(width, bit_count);
+   const std::uint64_t last_row = bit_count <= 8 ? stride : width * (bit_count / 8);
+   return stride * (rows - 1) + last_row;
 }
 
 // The number of palette entries read_bmicolors() fills from `bytes` bytes.
@@ -185,7 +268,7 @@ int palette_entries(std::int32_t bytes, bool windows)
    return int(std::min<std::int64_t>(entries, PAL_SIZE));
 }
 
-int pixel_index(const unsigned char *row, int x, std::uint32_t bit_count)
+int pixel_index(const unsigned char *row, std::uint64_t x, std::uint32_t bit_count)
 {
    switch (bit_count) {
       case 1:
@@ -197,20 +280,17 @@ int pixel_index(const unsigned char *row, int x, std::uint32_t bit_count)
    }
 }
 
-// The highest palette index in uncompressed palette rows.
-bool scan_palette_rows(PACKFILE *f, const BmpHeader &header, int &max_index)
+// The highest palette index in uncompressed palette rows, all present.
+int max_row_index(Cursor &in, std::uint64_t width, std::uint64_t rows, std::uint32_t bit_count)
 {
-   std::vector<unsigned char> row(row_stride(header.width, header.bit_count));
-   const long row_size = long(row.size());
-
-   max_index = 0;
-   for (std::int32_t y = 0; y < header.height; ++y) {
-      if (pack_fread(row.data(), row_size, f) != row_size)
-         return false;
-      for (std::int32_t x = 0; x < header.width; ++x)
-         max_index = std::max(max_index, pixel_index(row.data(), x, header.bit_count));
+   const std::uint64_t stride = row_stride(width, bit_count);
+   int max_index = 0;
+   for (std::uint64_t y = 0; y < rows; ++y) {
+      const unsigned char *row = in.take(stride);
+      for (std::uint64_t x = 0; x < width; ++x)
+         max_index = std::max(max_index, pixel_index(row, x, bit_count));
    }
-   return true;
+   return max_index;
 }
 
 /* Walks an RLE8 or RLE4 stream as read_RLE8_compressed_image() and
@@ -218,20 +298,17 @@ bool scan_palette_rows(PACKFILE *f, const BmpHeader &header, int &max_index)
  * write past a row's end, move above the top row or read past the end of
  * the file. Those readers bound neither column nor row. Absolute runs are
  * only read when their indices matter. */
-bool walk_rle(PACKFILE *f, const BmpHeader &header, bool four_bit, bool track_indices, int &max_index)
+bool walk_rle(Cursor &in, int width, int height, bool four_bit, bool track_indices, int &max_index)
 {
-   unsigned char absolute[256];   // the longest absolute run with its padding
-   const int width = header.width;
-   int line = header.height - 1;
+   int line = height - 1;
 
    max_index = 0;   // pixels no run reaches stay at index 0
    for (;;) {
       int pos = 0;
 
       for (;;) {
-         const int count = pack_getc(f);
-         const int value = pack_getc(f);
-         if (count == EOF || value == EOF)
+         int count, value;
+         if (!in.byte(count) || !in.byte(value))
             return false;
 
          if (count > 0) {
@@ -251,9 +328,8 @@ bool walk_rle(PACKFILE *f, const BmpHeader &header, bool four_bit, bool track_in
          }
          else if (value == 2) {
             // Delta: move right and up, across rows the reader leaves blank.
-            const int right = pack_getc(f);
-            const int up = pack_getc(f);
-            if (right == EOF || up == EOF)
+            int right, up;
+            if (!in.byte(right) || !in.byte(up))
                return false;
             pos += right;
             line -= up;
@@ -263,22 +339,15 @@ bool walk_rle(PACKFILE *f, const BmpHeader &header, bool four_bit, bool track_in
          else {
             // An absolute run: RLE8 pads odd runs with a byte, RLE4 reads
             // its nibbles a 16-bit word at a time.
-            const long size = four_bit ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2;
+            const int size = four_bit ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2;
             if (value > width - pos)
                return false;
-            if (track_indices) {
-               if (pack_fread(absolute, size, f) != size)
-                  return false;
+            const unsigned char *run = in.take(size);
+            if (!run)
+               return false;
+            if (track_indices)
                for (int j = 0; j < value; ++j)
-                  max_index = std::max(max_index, pixel_index(absolute, j, four_bit ? 4 : 8));
-            }
-            else {
-               // pack_feof() is set as soon as the last byte is passed, and
-               // a run is never the last thing the reader reads, so EOF here
-               // means it would read past the end.
-               if (pack_fseek(f, int(size)) != 0 || pack_feof(f))
-                  return false;
-            }
+                  max_index = std::max(max_index, pixel_index(run, j, four_bit ? 4 : 8));
             pos += value;
          }
       }
@@ -289,38 +358,38 @@ bool walk_rle(PACKFILE *f, const BmpHeader &header, bool four_bit, bool track_in
    }
 }
 
-bool skip_bytes(PACKFILE *f, std::int32_t bytes)
-{
-   return bytes <= 0 || pack_fseek(f, bytes) == 0;
-}
-
-bool is_safe(PACKFILE *f, std::uint64_t file_size, int color_depth)
+bool is_safe(Cursor &in, int color_depth)
 {
    BmpHeader header;
    Format format;
 
-   if (!read_header(f, header) || header.width < 1 || header.height < 1)
-      return false;
-   if (!decoded_format(f, header, format))
-      return false;
-   if (!fits_bitmap_arithmetic(header, format.bitmap_depth, color_depth))
+   if (!read_header(in, header) || !decoded_format(in, header, format))
       return false;
 
-   const std::uint32_t header_end = kFileHeaderSize + header.info_size;
-   const bool windows = header.info_size == kWinInfoHeaderSize;
+   const std::uint64_t width = header.width;
+   const std::int64_t rows = bitmap_rows(header, format);
+   if (width < 1 || width > INT_MAX || rows < 1)
+      return false;
+   if (!within_budget(in.size(), width, std::uint64_t(rows), format.bitmap_depth, color_depth))
+      return false;
 
-   // What the reader takes for palette; it then reads pixels from there on.
+   // Where the reader takes the pixels from: after what it reads as
+   // palette, or after the bitfields masks. Other readers go by bfOffBits.
    std::int32_t palette_bytes = 0;
-   std::uint64_t pixel_start = header_end + kBitfieldsMasksSize;
+   std::uint64_t pixel_start = in.position();
    if (header.compression != kBiBitfields) {
-      palette_bytes = std::int32_t(header.offset_bits - header_end);
-      pixel_start = header_end + std::uint64_t(std::max(palette_bytes, 0));
+      palette_bytes = std::int32_t(header.offset_bits - header.header_end());
+      pixel_start = header.header_end() + std::uint64_t(std::max(palette_bytes, 0));
+      if (header.offset_bits != 0 && header.offset_bits != pixel_start)
+         return false;
+   }
+   else if (header.offset_bits != pixel_start) {
+      return false;
    }
 
    if (format.layout == Layout::kRows) {
-      const std::uint64_t image_size = row_stride(header.width, header.bit_count) *
-                                       std::uint64_t(header.height);
-      if (pixel_start > file_size || image_size > file_size - pixel_start)
+      if (pixel_start > in.size() ||
+          rows_size(width, std::uint64_t(rows), header.bit_count) > in.size() - pixel_start)
          return false;
       if (!format.has_palette)
          return true;
@@ -328,25 +397,25 @@ bool is_safe(PACKFILE *f, std::uint64_t file_size, int color_depth)
 
    // Indices past the palette would take their colours from stack garbage;
    // a palette of every index the bit count can form needs no looking.
-   const int entries = palette_entries(palette_bytes, windows);
-   const bool track_indices = entries < (1 << header.bit_count);
-   int max_index = 0;
-   if (entries == 0 || !skip_bytes(f, palette_bytes))
+   const int entries = palette_entries(palette_bytes, header.windows());
+   if (entries == 0 || !in.take(std::uint64_t(palette_bytes)))
       return false;
+   const bool track_indices = entries < (1 << header.bit_count);
 
-   bool complete;
+   int max_index = 0;
    switch (format.layout) {
       case Layout::kRows:
-         complete = !track_indices || scan_palette_rows(f, header, max_index);
+         if (track_indices)
+            max_index = max_row_index(in, width, std::uint64_t(rows), header.bit_count);
          break;
       case Layout::kRle8:
-         complete = walk_rle(f, header, false, track_indices, max_index);
-         break;
-      default:
-         complete = walk_rle(f, header, true, track_indices, max_index);
+      case Layout::kRle4:
+         if (!walk_rle(in, int(width), int(rows), format.layout == Layout::kRle4, track_indices,
+                       max_index))
+            return false;
          break;
    }
-   return complete && max_index < entries;
+   return max_index < entries;
 }
 
 bool is_known_depth(int depth)
@@ -356,18 +425,10 @@ bool is_known_depth(int depth)
 
 }  // namespace
 
-bool bmp_is_safe_to_load(const char *filename, int color_depth)
+bool bmp_is_safe_to_load(const unsigned char *data, std::size_t size, int color_depth)
 {
-   if (!filename || !is_known_depth(color_depth))
+   if ((!data && size > 0) || !is_known_depth(color_depth))
       return false;
-
-   // The reader opens the file plainly, so its stream is the file's bytes.
-   const std::uint64_t file_size = file_size_ex(filename);
-   PACKFILE *f = pack_fopen(filename, F_READ);
-   if (!f)
-      return false;
-
-   const bool safe = is_safe(f, file_size, color_depth);
-   pack_fclose(f);
-   return safe;
+   Cursor in(data, size);
+   return is_safe(in, color_depth);
 }

@@ -1,21 +1,34 @@
 /*
- * A check of a BMP file before Allegro's own reader sees it.
+ * A check of a BMP file's bytes before Allegro's own reader sees them.
  *
  * Allegro 4's BMP reader trusts the file's header: runs that overflow
  * their row, heights that leave the row pointers unset, sizes that wrap
  * its 32-bit arithmetic and offsets past the end of the file all crash
  * it, corrupt the heap, hang it or give garbage. This check reads the
- * file the way the reader does and says whether the reader will load it
- * correctly.
+ * bytes the way the reader does and says whether the reader will load
+ * them correctly, and within a bound on memory and time.
  */
 
 #ifndef MAGIC_PINK_BMP_CHECK_H
 #define MAGIC_PINK_BMP_CHECK_H
 
-/* True when load_bitmap() can read the BMP file safely and correctly,
- * converting it to color_depth (8, 15, 16, 24 or 32). False for anything
- * else, including a file that is missing, unreadable or a directory.
- * It reads through Allegro's packfiles: call it after allegro_init(). */
-bool bmp_is_safe_to_load(const char *filename, int color_depth);
+#include <cstddef>
+#include <cstdint>
+
+/* The most memory one load may take: the file's bytes, held while the
+ * reader runs, the bitmap at the file's depth, its copy converted to the
+ * screen's depth, and their line pointers. 1 GiB, because a load of that
+ * size takes under 2 s on the machine the demo is developed on (a 2-core
+ * VM), while the reader's own limits (2 GiB per bitmap, any count of
+ * bitmaps) let a 1 KB file take several GiB and over 10 s. */
+constexpr std::uint64_t kBmpLoadBudget = std::uint64_t(1) << 30;
+
+/* True when Allegro's BMP reader, load_bmp_pf(), reads these `size`
+ * bytes correctly and converts them to color_depth (8, 15, 16, 24 or 32)
+ * within kBmpLoadBudget, counting the bytes themselves. False for
+ * anything else. It assumes the default colour conversion, under which
+ * the reader converts to any depth (a load without conversion only
+ * takes less). Needs no Allegro start-up. */
+bool bmp_is_safe_to_load(const unsigned char *data, std::size_t size, int color_depth);
 
 #endif

@@ -15,7 +15,7 @@
 
 #include <allegro.h>
 
-#include "bmp_check.h"
+#include "checked_bmp.h"
 
 int main(int, char *[])
 {
@@ -41,10 +41,8 @@ int main(int, char *[])
     * format, mask colour included. Allegro's BMP reader trusts the file's
     * header, so the file is checked first: a file the reader would misread
     * counts as a failed load. */
-   if (!bmp_is_safe_to_load("magic_pink.bmp", get_color_depth()))
-      return 3;
-
-   BITMAP *spr = load_bitmap("magic_pink.bmp", NULL);
+   /* Not load_bitmap(): one read, so the bytes checked are those loaded. */
+   BITMAP *spr = load_checked_bmp("magic_pink.bmp");
    if (!spr)
       return 3;
 

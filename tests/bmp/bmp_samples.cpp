@@ -84,11 +84,13 @@ std::size_t row_stride(int width, int bits)
     return (std::size_t(width) * bits + 31) / 32 * 4;
 }
 
-// Bottom row first, indices packed high bits first, rows padded to 4 bytes.
-Bytes index_rows(const IndexedPicture &p, int bits)
+// Bottom row first (or top row first), indices packed high bits first,
+// rows padded to 4 bytes.
+Bytes index_rows(const IndexedPicture &p, int bits, bool top_down = false)
 {
     Bytes out;
-    for (int y = p.height - 1; y >= 0; --y) {
+    for (int i = 0; i < p.height; ++i) {
+        const int y = top_down ? i : p.height - 1 - i;
         Bytes row(row_stride(p.width, bits), 0);
         for (int x = 0; x < p.width; ++x) {
             const int bit = x * bits;
@@ -102,11 +104,17 @@ Bytes index_rows(const IndexedPicture &p, int bits)
 
 enum class Packing { k555, k565, k24, k32 };
 
-Bytes colour_rows(const Picture &p, Packing packing)
+int bits_of(Packing packing)
 {
-    const int bits = packing == Packing::k24 ? 24 : packing == Packing::k32 ? 32 : 16;
+    return packing == Packing::k24 ? 24 : packing == Packing::k32 ? 32 : 16;
+}
+
+Bytes colour_rows(const Picture &p, Packing packing, bool top_down = false)
+{
+    const int bits = bits_of(packing);
     Bytes out;
-    for (int y = p.height - 1; y >= 0; --y) {
+    for (int i = 0; i < p.height; ++i) {
+        const int y = top_down ? i : p.height - 1 - i;
         Bytes row;
         for (int x = 0; x < p.width; ++x) {
             const Rgb &c = p.at(x, y);
@@ -275,6 +283,13 @@ ValidBmp full_palette_sample()
     return {"pal8_256_colours", indexed_file(p, 8), colours_of(p)};
 }
 
+// The padding of one row of `p` in the packing: what the last row may lack.
+std::size_t row_padding(const Picture &p, Packing packing)
+{
+    const int bits = bits_of(packing);
+    return row_stride(p.width, bits) - std::size_t(p.width) * (bits / 8);
+}
+
 Bytes uncompressed_with_bit_count(std::uint16_t bits)
 {
     return assemble({4, 4, bits, kBiRgb}, palette_bytes(kPalette, false), Bytes(4 * 64, 0x11));
@@ -301,10 +316,16 @@ std::vector<ValidBmp> valid_bmps()
     const IndexedPicture sixteen = pattern(11, 3, 8, kPalette);
     const IndexedPicture short_palette = pattern(6, 3, 8, kPalette);
 
+    // bfOffBits 0: every reader takes the pixels right after the header.
+    Bytes offset_0 = bmp24(colours);
+    set32(offset_0, 10, 0);
+
+    const std::size_t pad24 = row_padding(colours, Packing::k24), pad16 = row_padding(colours, Packing::k555);
     return {
-        {"rgb24", bmp24(colours), colours},
-        {"rgb24_os2", colour_file(colours, Packing::k24, true), colours},
-        {"rgb16_555", colour_file(colours, Packing::k555), colours},
+        {"rgb24", bmp24(colours), colours, pad24},
+        {"rgb24_os2", colour_file(colours, Packing::k24, true), colours, pad24},
+        {"rgb24_offset_0", offset_0, colours, pad24},
+        {"rgb16_555", colour_file(colours, Packing::k555), colours, pad16},
         {"rgb32", colour_file(colours, Packing::k32), colours},
         {"rgb32_os2", colour_file(colours, Packing::k32, true), colours},
         {"pal1", indexed_file(two, 1), colours_of(two)},
@@ -320,13 +341,43 @@ std::vector<ValidBmp> valid_bmps()
         rle8_without_end_marker(),
         {"bitfields16_565",
          assemble({5, 3, 16, kBiBitfields}, masks(0xF800, 0x07E0, 0x001F), colour_rows(colours, Packing::k565)),
-         colours},
+         colours, pad16},
         {"bitfields16_555",
          assemble({5, 3, 16, kBiBitfields}, masks(0x7C00, 0x03E0, 0x001F), colour_rows(colours, Packing::k555)),
-         colours},
+         colours, pad16},
         {"bitfields32",
          assemble({5, 3, 32, kBiBitfields}, masks(0xFF0000, 0x00FF00, 0x0000FF), colour_rows(colours, Packing::k32)),
          colours},
+    };
+}
+
+std::vector<ValidBmp> top_down_bmps()
+{
+    const Picture colours = true_colour_picture();
+    const IndexedPicture two = pattern(37, 3, 2, {kMagicPink, kBlue});
+    const IndexedPicture sixteen = pattern(11, 3, 8, kPalette);
+    const IndexedPicture eight = pattern(6, 3, 8, kPalette);
+    auto indexed_top_down = [](const IndexedPicture &p, std::uint16_t bits) {
+        return assemble({p.width, -p.height, bits, kBiRgb}, palette_bytes(p.palette, false),
+                        index_rows(p, bits, true));
+    };
+    auto colour_top_down = [&colours](Packing packing, std::uint32_t compression, const Bytes &palette) {
+        return assemble({colours.width, -colours.height, std::uint16_t(bits_of(packing)), compression},
+                        palette, colour_rows(colours, packing, true));
+    };
+    const std::size_t pad24 = row_padding(colours, Packing::k24), pad16 = row_padding(colours, Packing::k555);
+
+    return {
+        {"pal1_top_down", indexed_top_down(two, 1), colours_of(two)},
+        {"pal4_top_down", indexed_top_down(sixteen, 4), colours_of(sixteen)},
+        {"pal8_top_down", indexed_top_down(eight, 8), colours_of(eight)},
+        {"rgb16_555_top_down", colour_top_down(Packing::k555, kBiRgb, {}), colours, pad16},
+        {"rgb24_top_down", colour_top_down(Packing::k24, kBiRgb, {}), colours, pad24},
+        {"rgb32_top_down", colour_top_down(Packing::k32, kBiRgb, {}), colours},
+        {"bitfields16_565_top_down",
+         colour_top_down(Packing::k565, kBiBitfields, masks(0xF800, 0x07E0, 0x001F)), colours, pad16},
+        {"bitfields32_top_down",
+         colour_top_down(Packing::k32, kBiBitfields, masks(0xFF0000, 0x00FF00, 0x0000FF)), colours},
     };
 }
 
@@ -367,16 +418,18 @@ std::vector<CraftedBmp> crafted_bmps()
     add("rle8_run_past_wide_row", "RLE8 run one pixel longer than a 300-pixel row, in the middle row",
         rle_file(8, 300, 3, {0x00, 0x00, 0xFF, 0x02, 0x2E, 0x02, 0x00, 0x00, 0x00, 0x01}));
 
-    // Heights the reader never sets row pointers for. With a 64-bit long a
-    // negative height arrives as a huge one, wrapping to negative as an int.
-    add("rgb8_height_minus_2pow30", "8-bit, 4 x -2^30 (top-down): the pixel size wraps to 0",
+    // Heights the reader mishandles in every build. With a 64-bit long a
+    // negative height arrives as a huge one, wrapping to negative as an
+    // int; with a 32-bit one the RLE readers start at row height - 1.
+    // (Top-down uncompressed files have a table of their own.)
+    add("rgb8_height_minus_2pow30", "8-bit, 4 x -2^30 (top-down) in a small file: the pixel size wraps to 0",
         assemble({4, -(1 << 30), 8, kBiRgb}, palette_bytes(kPalette, false), Bytes(64, 1)));
-    add("rgb24_height_minus_1", "24-bit, 2 x -1 (a top-down file)",
-        assemble({2, -1, 24, kBiRgb}, {}, Bytes(8, 0x80)));
-    add("rgb24_height_0x80000000", "24-bit, 2 x 0x80000000",
+    add("rgb24_height_0x80000000", "24-bit, 2 x 0x80000000, whose absolute value is no int",
         assemble({2, INT32_MIN, 24, kBiRgb}, {}, Bytes(64, 0x80)));
     add("rle8_height_minus_2", "RLE8, 4 x -2 (top-down)",
         rle_file(8, 4, -2, {0x04, 0x01, 0x00, 0x01}));
+    add("rle4_height_minus_2", "RLE4, 4 x -2 (top-down)",
+        rle_file(4, 4, -2, {0x04, 0x12, 0x00, 0x01}));
 
     // Sizes past the int arithmetic of create_bitmap_ex(), at the file's depth.
     add("rle8_65536x65536", "RLE8 65536 x 65536: 2^32 bytes wrap to 0", blank_rle8(65536, 65536));
@@ -392,6 +445,33 @@ std::vector<CraftedBmp> crafted_bmps()
         Bytes far = colour_file(true_colour_picture(), Packing::k24);
         set32(far, 10, 0x7FFFFFF0);
         add("rgb24_offset_past_end", "24-bit with bfOffBits 0x7FFFFFF0 in a small file", far);
+    }
+
+    // Pixels not where bfOffBits says. The reader takes bitfields pixels
+    // right after the three masks (byte 66), and others pixels right after
+    // the header when bfOffBits points inside it; other readers take them
+    // at bfOffBits, so the file shows two different pictures.
+    {
+        const Picture colours = true_colour_picture();
+        const Bytes rows565 = colour_rows(colours, Packing::k565);
+        add("bitfields16_alpha_mask", "565 bitfields with a fourth (alpha) mask and bfOffBits 70",
+            assemble({5, 3, 16, kBiBitfields}, masks(0xF800, 0x07E0, 0x001F) + Bytes{0, 0, 0, 0}, rows565));
+        add("bitfields32_colour_table", "32-bit bitfields with a 2-entry colour table after the masks",
+            assemble({5, 3, 32, kBiBitfields}, masks(0xFF0000, 0x00FF00, 0x0000FF) + palette_bytes({kRed, kBlue}, false),
+                     colour_rows(colours, Packing::k32)));
+        Bytes into_masks = assemble({5, 3, 16, kBiBitfields}, masks(0xF800, 0x07E0, 0x001F), rows565);
+        set32(into_masks, 10, 58);
+        add("bitfields16_offset_into_masks", "565 bitfields with bfOffBits 58, inside the masks", into_masks);
+
+        Bytes in_info = bmp24(colours);
+        set32(in_info, 10, 40);
+        add("rgb24_offset_in_info_header", "24-bit with bfOffBits 40, inside the info header", in_info);
+        Bytes one = colour_file(colours, Packing::k555);
+        set32(one, 10, 1);
+        add("rgb16_offset_1", "16-bit with bfOffBits 1", one);
+        Bytes in_os2 = colour_file(colours, Packing::k32, true);
+        set32(in_os2, 10, 20);
+        add("rgb32_os2_offset_in_header", "32-bit OS/2 file with bfOffBits 20, inside its 26 header bytes", in_os2);
     }
 
     // Palettes. The reader's palette is uninitialised stack memory.
@@ -451,24 +531,46 @@ std::vector<CraftedBmp> crafted_bmps()
 
 std::vector<DepthCase> depth_cases()
 {
-    // 32768 x 32768 at 8 bits is 2^30 bytes: it fits an int, but not
-    // converted to 15, 16, 24 or 32 bits.
+    // The load's budget is 1 GiB. An 8-bit file converted to 32 bits takes
+    // 1 + 4 bytes a pixel, each bitmap with a line pointer a row. The
+    // margins are wide enough for either pointer size.
+    constexpr std::int32_t kGiB = 1 << 30;
+
+    // 2^30 pixels: past the budget even as one 8-bit bitmap, though it
+    // fits Allegro's int arithmetic.
     const Bytes big = blank_rle8(32768, 32768);
-    // The widest one-row bitmap the check allows at 32 bits: 4 bytes a
-    // pixel, one spare byte and a line pointer within INT_MAX.
+    // Within INT_MAX at 32 bits as one bitmap; 5 GiB with its 8-bit source.
     const Bytes widest = blank_rle8((INT32_MAX - 1 - 8) / 4, 1);
     const Bytes too_wide = blank_rle8((INT32_MAX - 1 - 8) / 4 + 1, 1);
+    // Just under the budget as one 8-bit bitmap, and so over it converted.
+    const Bytes at_budget = blank_rle8(32768, 32768 - 64);
+    // 0.98 GiB as one 32-bit bitmap, 1.2 GiB with the 8-bit one it is read
+    // into: refused at 32 bits only because both are counted.
+    const Bytes both_counted = blank_rle8(16384, 16000);
+    // A fifth of the budget in pixels: both bitmaps fit at 32 bits.
+    const Bytes fifth = blank_rle8(16384, kGiB / 5 / 16384 - 16);
+    // 1 pixel wide and 10^8 rows: 0.5 GB of pixels at 32 bits, but 1.3 to
+    // 2.1 GB with the line pointers of both bitmaps.
+    const Bytes tall = blank_rle8(1, 100000000);
     const Bytes photo = blank_rle8(4000, 3000);
 
     return {
-        {"rle8_32768x32768", big, 8, true},
+        {"rle8_32768x32768", big, 8, false},
         {"rle8_32768x32768", big, 15, false},
         {"rle8_32768x32768", big, 16, false},
         {"rle8_32768x32768", big, 24, false},
         {"rle8_32768x32768", big, 32, false},
-        {"rle8_widest_row", widest, 32, true},
+        {"rle8_widest_row", widest, 32, false},
         {"rle8_one_pixel_too_wide", too_wide, 32, false},
-        {"rle8_one_pixel_too_wide", too_wide, 16, true},
+        {"rle8_one_pixel_too_wide", too_wide, 16, false},
+        {"rle8_at_budget", at_budget, 8, true},
+        {"rle8_at_budget", at_budget, 16, false},
+        {"rle8_at_budget", at_budget, 32, false},
+        {"rle8_both_bitmaps_counted", both_counted, 16, true},
+        {"rle8_both_bitmaps_counted", both_counted, 32, false},
+        {"rle8_fifth_of_budget", fifth, 32, true},
+        {"rle8_line_pointers_counted", tall, 8, true},
+        {"rle8_line_pointers_counted", tall, 32, false},
         {"rle8_4000x3000", photo, 8, true},
         {"rle8_4000x3000", photo, 16, true},
         {"rle8_4000x3000", photo, 24, true},

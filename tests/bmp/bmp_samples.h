@@ -14,6 +14,9 @@ struct ValidBmp {
     std::string name;
     Bytes bytes;
     Picture picture;  // the expected colours, top row first
+    // The last row's padding, which a 16-, 24- or 32-bit file may lack:
+    // the reader drops padding there a byte at a time, and EOF is harmless.
+    std::size_t droppable_tail = 0;
 };
 
 // A malformed file the check must refuse at every colour depth.
@@ -24,7 +27,8 @@ struct CraftedBmp {
 };
 
 // A file whose safety depends on the depth it is converted to: the sizes
-// at the limits of Allegro's int arithmetic.
+// around the load's memory budget, which counts both bitmaps and their
+// line pointers.
 struct DepthCase {
     std::string name;
     Bytes bytes;
@@ -40,6 +44,12 @@ void PrintTo(const DepthCase &sample, std::ostream *os);
 // Uncompressed 1, 4, 8, 16, 24 and 32 bits, RLE8, RLE4, bitfields and
 // OS/2 headers. The pictures use only colours every depth shows exactly.
 std::vector<ValidBmp> valid_bmps();
+
+// Valid files stored top-down (negative height) at every uncompressed
+// and bitfields format. Allegro's reader reads them correctly only where
+// long has 32 bits (Windows, 32-bit builds); with a 64-bit long the
+// height wraps and the check must refuse them.
+std::vector<ValidBmp> top_down_bmps();
 
 std::vector<CraftedBmp> crafted_bmps();
 

@@ -1,0 +1,27 @@
+/*
+ * Loading a BMP file with Allegro after checking it, from one read.
+ *
+ * The file is read into memory once, its bytes are checked (bmp_check.h)
+ * and those same bytes are handed to Allegro's BMP reader. Checking the
+ * file and then calling load_bitmap() on its name would read it twice,
+ * and a file swapped in between would reach the reader unchecked.
+ */
+
+#ifndef MAGIC_PINK_CHECKED_BMP_H
+#define MAGIC_PINK_CHECKED_BMP_H
+
+#include <allegro.h>
+
+#include <cstddef>
+
+/* What load_bitmap(filename, NULL) gives for a BMP file that passes the
+ * check: the picture converted to the colour depth in force. NULL for a
+ * file that is missing, unreadable, larger than kBmpLoadBudget, refused
+ * by the check or not loaded. Call it where load_bitmap() would be
+ * called: after the mode set, so that the depth is the screen's. */
+BITMAP *load_checked_bmp(const char *filename);
+
+/* The same for `size` bytes already in memory. */
+BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size);
+
+#endif
