@@ -125,7 +125,10 @@ XWindowAttributes attributes_of(Display *display, Window window)
 WindowInfo XClient::info(XWindow window)
 {
     const XWindowAttributes a = attributes_of(display_, window);
-    return {a.width, a.height, a.depth};
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display_, window, a.root, 0, 0, &x, &y, &child);
+    return {a.width, a.height, a.depth, x, y};
 }
 
 Capture XClient::capture(XWindow window)

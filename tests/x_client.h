@@ -19,6 +19,7 @@ inline constexpr XWindow kNoWindow = 0;
 
 struct WindowInfo {
     int width = 0, height = 0, depth = 0;
+    int x = 0, y = 0;  // top-left, on the root window
 };
 
 // A window's pixels as the server holds them, decoded to 8-bit channels.

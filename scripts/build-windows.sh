@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Cross-builds the demo for 32-bit Windows with MinGW-w64 and packs it as
+# dist/magic_pink-windows-i686.zip: magic_pink.exe, the sample image and a
+# README.txt. Allegro is built static from Debian's source of it (fetched
+# once into .cache/) in build-windows/, and reused by later runs.
+#
+#   --debug-library  link Allegro's debugging configuration instead (its
+#                    assertions and allegro.log trace), in
+#                    build-windows-debug/, packed as
+#                    dist/magic_pink-windows-i686-debug.zip
+#   --with-tests     also cross-build the BMP check's test table
+#                    (bmp_check_test.exe), which the tests run under Wine
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+debug_library=false
+with_tests=false
+for argument in "$@"; do
+    case $argument in
+        --debug-library) debug_library=true ;;
+        --with-tests) with_tests=true ;;
+        *) echo "usage: $0 [--debug-library] [--with-tests]" >&2; exit 2 ;;
+    esac
+done
+
+packages=(g++ make cmake pkg-config liballegro4-dev g++-mingw-w64-i686 zip)
+$with_tests && packages+=(libgtest-dev)
+scripts/install-packages.sh "${packages[@]}"
+
+# The sample image is drawn by a native tool, which can't run in a cross
+# build; a small native build of that tool alone provides it.
+cmake -S . -B build-sample -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-sample --target sample_image --parallel "$(nproc)"
+
+allegro_source=$(scripts/fetch-allegro-source.sh)
+
+if $debug_library; then
+    build_dir=build-windows-debug
+    build_type=Debug
+    zip_name=magic_pink-windows-i686-debug.zip
+else
+    build_dir=build-windows
+    build_type=Release
+    zip_name=magic_pink-windows-i686.zip
+fi
+
+cmake -S . -B "$build_dir" \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
+    -DCMAKE_BUILD_TYPE="$build_type" \
+    -DMAGIC_PINK_ALLEGRO_BUILD_TYPE="$build_type" \
+    -DMAGIC_PINK_ALLEGRO_SOURCE_DIR="$allegro_source" \
+    -DMAGIC_PINK_SAMPLE_IMAGE="$PWD/build-sample/magic_pink.bmp" \
+    -DBUILD_TESTING="$($with_tests && echo ON || echo OFF)" >/dev/null
+targets=(magic_pink)
+$with_tests && targets+=(bmp_check_test)
+cmake --build "$build_dir" --target "${targets[@]}" --parallel "$(nproc)"
+
+# The zip: the release .exe without its symbols, the debugging one with
+# them, for a debugger.
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cp "$build_dir/magic_pink.exe" "$build_dir/magic_pink.bmp" "$stage/"
+$debug_library || i686-w64-mingw32-strip "$stage/magic_pink.exe"
+sed 's/$/\r/' docs/windows-README.txt >"$stage/README.txt"
+mkdir -p dist
+rm -f "dist/$zip_name"
+(cd "$stage" && zip -q -X "$OLDPWD/dist/$zip_name" magic_pink.exe magic_pink.bmp README.txt)
+echo "Wrote dist/$zip_name:"
+unzip -l "dist/$zip_name"

@@ -1,0 +1,32 @@
+#!/bin/sh
+# wine-run.sh TEMPLATE_PREFIX PROGRAM.exe [ARGUMENTS...]
+# Runs a Windows program under Wine in a private copy of the tests' Wine
+# prefix, made in $HOME (the run's own folder), so every run has its own
+# wineserver and desktop process on its own X display, as a user's first
+# start of the program would. Ends with the program's exit status, after
+# ending that wineserver and every Wine process of the copy; if it is
+# stopped itself (SIGTERM from a test at its deadline), it ends them too.
+set -u
+template=$1
+shift
+prefix=$HOME/wine-prefix
+
+# Hard links for the prefix's files, which a run only reads; own copies of
+# the registry files, which wineserver rewrites.
+cp -al "$template" "$prefix" || exit 125
+for registry in "$template"/*.reg; do
+    cp --remove-destination "$registry" "$prefix/" || exit 125
+done
+export WINEPREFIX="$prefix"
+
+end_wine() {
+    timeout 10 wineserver -k >/dev/null 2>&1
+}
+trap 'end_wine; wait "$program"; exit 143' TERM INT
+
+wine "$@" &
+program=$!
+wait "$program"
+status=$?
+end_wine
+exit "$status"
