@@ -1,14 +1,23 @@
 // The BMP samples through the real demo on Xvfb: each crafted file ends it
 // with status 3, each valid one is drawn pixel for pixel and a key ends it
-// with 0, and the sizes at the limits are judged by the screen's depth.
+// with 0, top-down files as the build's long decides, the sizes around the
+// budget are judged by the screen's depth, and the demo reads the file
+// once and draws what it checked.
 #include "allegro_palette.h"
 #include "bmp_samples.h"
 #include "demo_test.h"
+#include "temp_files.h"
+#include "test_pictures.h"
 #include "window_checks.h"
 
 #include <X11/keysym.h>
 
 #include <cmath>
+#include <fstream>
+
+#ifndef INJECT_SECOND_OPEN
+#error "INJECT_SECOND_OPEN must name the injector that swaps the image on a second open"
+#endif
 
 namespace {
 
@@ -61,7 +70,76 @@ TEST_P(ValidOnScreen, IsDrawnOverCyanAndAKeyEndsIt)
 INSTANTIATE_TEST_SUITE_P(Samples, ValidOnScreen, testing::ValuesIn(valid_bmps()),
                          [](const auto &info) { return info.param.name; });
 
-// ---- Sizes at the limits -----------------------------------------------
+// ---- Top-down files ----------------------------------------------------
+
+class TopDownOnScreen : public RefusalTest, public testing::WithParamInterface<ValidBmp> {};
+
+// Allegro's reader reads them right only where long has 32 bits.
+TEST_P(TopDownOnScreen, IsDrawnWhereLongHas32BitsAndRefusedWhereItHas64)
+{
+    if (sizeof(long) == 8) {
+        expect_refused(kServerDepth, GetParam().bytes, GetParam().name + ": a top-down file with a 64-bit long");
+        return;
+    }
+    DemoOnScreen *shown = show(kServerDepth, showing(GetParam().bytes));
+    ASSERT_NE(shown, nullptr);
+    expect_picture(*shown, window_showing(GetParam().picture), kEightBits);
+    expect_key_ends_it(*shown, XK_space);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, TopDownOnScreen, testing::ValuesIn(top_down_bmps()),
+                         [](const auto &info) { return info.param.name; });
+
+// ---- One read ----------------------------------------------------------
+
+// What a second open of magic_pink.bmp would get instead of the file.
+struct SwappedFile {
+    const char *name;
+    Bytes bytes;
+};
+void PrintTo(const SwappedFile &c, std::ostream *os) { *os << c.name; }
+
+std::vector<SwappedFile> swapped_files()
+{
+    std::vector<SwappedFile> out = {{"another_picture", bmp24(gradient_picture(60, 50))}};
+    for (const CraftedBmp &crafted : crafted_bmps())
+        if (crafted.name == "rle8_run_past_row")
+            out.push_back({"rle8_run_past_row", crafted.bytes});
+    return out;
+}
+
+class OneReadTest : public DemoTest, public testing::WithParamInterface<SwappedFile> {};
+
+// With the injector, any second open of the image opens another file, as
+// a rename over it between two reads would. The demo opens it once, so it
+// draws the picture it checked, whatever the other file holds.
+TEST_P(OneReadTest, OpensTheImageOnceAndDrawsWhatItChecked)
+{
+    const TempDir dir("one-read");
+    const std::string other = dir.file("other.bmp"), log = dir.file("opens.log");
+    write_file(other, GetParam().bytes);
+
+    const Picture picture = RegionPicture::make();
+    DemoOptions options = showing(bmp24(picture));
+    options.extra_env = {{"LD_PRELOAD", INJECT_SECOND_OPEN},
+                         {"INJECT_SECOND_OPEN", other},
+                         {"INJECT_OPEN_LOG", log}};
+    DemoOnScreen *shown = show(kServerDepth, options);
+    ASSERT_NE(shown, nullptr);
+    expect_picture(*shown, window_showing(picture), kEightBits);
+    expect_key_ends_it(*shown, XK_space);
+
+    std::ifstream in(log);
+    std::vector<std::string> opens;
+    for (std::string line; std::getline(in, line);)
+        opens.push_back(line);
+    EXPECT_EQ(opens.size(), 1u) << "opens of magic_pink.bmp (the injector logs each; none means it never ran)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, OneReadTest, testing::ValuesIn(swapped_files()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Sizes around the budget -------------------------------------------
 
 // The Xvfb depth at which the demo converts to `color_depth`; 0 if none
 // does (24-bit screens give 32-bit bitmaps).

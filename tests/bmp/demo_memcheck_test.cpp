@@ -1,6 +1,6 @@
 // The demo under valgrind's memcheck on the BMP samples: no invalid read,
-// write or free while it refuses each crafted file, nor while it draws a
-// valid one and a key ends it.
+// write or free while it refuses each crafted file, nor while it draws
+// valid ones, loaded from memory, and a key ends it.
 #include "bmp_samples.h"
 #include "demo_test.h"
 #include "window_checks.h"
@@ -110,15 +110,41 @@ TEST_P(CraftedUnderMemcheck, IsRefusedWithoutInvalidAccess)
     expect_no_errors(demo, status, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, CraftedUnderMemcheck, testing::ValuesIn(crafted_bmps()),
+// The crafted files, and where long has 64 bits the top-down ones too.
+std::vector<CraftedBmp> refused_bmps()
+{
+    std::vector<CraftedBmp> out = crafted_bmps();
+    if (sizeof(long) == 8)
+        for (const ValidBmp &top_down : top_down_bmps())
+            out.push_back({top_down.name, "top-down, with a 64-bit long", top_down.bytes});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, CraftedUnderMemcheck, testing::ValuesIn(refused_bmps()),
                          [](const auto &info) { return info.param.name; });
 
-// ---- A valid file ------------------------------------------------------
+// ---- Valid files -------------------------------------------------------
 
-TEST_F(MemcheckTest, Rgb24SampleIsDrawnWithoutInvalidAccess)
+// Through the memory packfile: uncompressed, RLE, bitfields, and a file
+// without its last row's padding, whose load reads to the end of the bytes.
+std::vector<ValidBmp> drawn_under_memcheck()
 {
-    const ValidBmp sample = valid_bmps().front();
-    ASSERT_EQ(sample.name, "rgb24");
+    std::vector<ValidBmp> out;
+    for (const ValidBmp &sample : valid_bmps())
+        if (sample.name == "rgb24" || sample.name == "rle8" || sample.name == "bitfields16_565")
+            out.push_back(sample);
+    ValidBmp cut = out.front();
+    cut.name = "rgb24_without_last_padding";
+    cut.bytes.resize(cut.bytes.size() - cut.droppable_tail);
+    out.push_back(cut);
+    return out;
+}
+
+class ValidUnderMemcheck : public MemcheckTest, public testing::WithParamInterface<ValidBmp> {};
+
+TEST_P(ValidUnderMemcheck, IsDrawnWithoutInvalidAccess)
+{
+    const ValidBmp &sample = GetParam();
     DemoOnScreen *shown = show(kServerDepth, under_memcheck(sample.bytes));
     ASSERT_NE(shown, nullptr);
     expect_picture(*shown, window_showing(sample.picture), kEightBits);
@@ -128,5 +154,8 @@ TEST_F(MemcheckTest, Rgb24SampleIsDrawnWithoutInvalidAccess)
     ASSERT_EQ(shown->finish(status), "");
     expect_no_errors(shown->demo, status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, ValidUnderMemcheck, testing::ValuesIn(drawn_under_memcheck()),
+                         [](const auto &info) { return info.param.name; });
 
 }  // namespace

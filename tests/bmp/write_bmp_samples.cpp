@@ -1,5 +1,6 @@
 // Writes every sample BMP into a folder: the valid ones as valid_<name>.bmp,
-// the crafted ones as crafted_<name>.bmp and the depth cases as
+// the top-down ones as <name>.bmp (their names end in _top_down), the
+// crafted ones as crafted_<name>.bmp and the depth cases as
 // depth_<name>.bmp. Seeds the fuzz corpus and the valgrind run.
 #include "bmp_samples.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char *argv[])
     try {
         for (const ValidBmp &sample : valid_bmps())
             write_file(folder + "/valid_" + sample.name + ".bmp", sample.bytes);
+        for (const ValidBmp &sample : top_down_bmps())
+            write_file(folder + "/" + sample.name + ".bmp", sample.bytes);
         for (const CraftedBmp &sample : crafted_bmps())
             write_file(folder + "/crafted_" + sample.name + ".bmp", sample.bytes);
         // The depth table repeats files, one row per depth.
