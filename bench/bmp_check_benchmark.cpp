@@ -1,8 +1,12 @@
 // How long the BMP check takes next to the load it guards, at 32 bits, on
 // 4000 x 3000 files: uncompressed 24-bit, RLE8 of mixed runs, and RLE8 of
 // absolute runs only (the most bytes an RLE8 stream of that size has).
+// check/ is the check on the bytes in memory; checked_load/ the demo's
+// load from memory, check included; file/ the demo's whole load by name,
+// the read included; load_bitmap/ Allegro's own load of the file, unchecked.
 #include "bmp_check.h"
 #include "bmp_writer.h"
+#include "checked_bmp.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -98,11 +102,37 @@ std::string write_temp(const std::string &name, const Bytes &bytes)
     return path;
 }
 
-void check(benchmark::State &state, const std::string &path)
+void check(benchmark::State &state, const Bytes &bytes)
 {
     for (auto _ : state)
-        if (!bmp_is_safe_to_load(path.c_str(), 32))
+        if (!bmp_is_safe_to_load(bytes.data(), bytes.size(), 32))
             state.SkipWithError("the check refused the file");
+}
+
+void checked_load(benchmark::State &state, const Bytes &bytes)
+{
+    set_color_depth(32);
+    for (auto _ : state) {
+        BITMAP *bmp = load_checked_bmp_from_memory(bytes.data(), bytes.size());
+        if (!bmp) {
+            state.SkipWithError("the file was not loaded");
+            break;
+        }
+        destroy_bitmap(bmp);
+    }
+}
+
+void file_load(benchmark::State &state, const std::string &path)
+{
+    set_color_depth(32);
+    for (auto _ : state) {
+        BITMAP *bmp = load_checked_bmp(path.c_str());
+        if (!bmp) {
+            state.SkipWithError("the file was not loaded");
+            break;
+        }
+        destroy_bitmap(bmp);
+    }
 }
 
 void load(benchmark::State &state, const std::string &path)
@@ -124,15 +154,25 @@ int main(int argc, char *argv[])
 {
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
         return 1;
+    set_color_conversion(COLORCONV_TOTAL);   // what a mode set leaves
 
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"rgb24", write_temp("rgb24", rgb24_file())},
-        {"rle8_mixed", write_temp("rle8_mixed", rle8_file(rle8_mixed_stream()))},
-        {"rle8_absolute", write_temp("rle8_absolute", rle8_file(rle8_absolute_stream()))},
+    const std::vector<std::pair<std::string, Bytes>> samples = {
+        {"rgb24", rgb24_file()},
+        {"rle8_mixed", rle8_file(rle8_mixed_stream())},
+        {"rle8_absolute", rle8_file(rle8_absolute_stream())},
     };
-    for (const auto &[name, path] : files) {
-        benchmark::RegisterBenchmark(("check/" + name).c_str(), check, path)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("load/" + name).c_str(), load, path)->Unit(benchmark::kMillisecond);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto &[name, bytes] : samples)
+        files.push_back({name, write_temp(name, bytes)});
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::string &name = samples[i].first;
+        const Bytes &bytes = samples[i].second;
+        const std::string &path = files[i].second;
+        benchmark::RegisterBenchmark(("check/" + name).c_str(), check, bytes)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("checked_load/" + name).c_str(), checked_load, bytes)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("file/" + name).c_str(), file_load, path)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load_bitmap/" + name).c_str(), load, path)->Unit(benchmark::kMillisecond);
     }
 
     benchmark::Initialize(&argc, argv);

@@ -122,7 +122,17 @@ bool read_file(const char *filename, std::vector<unsigned char> &bytes)
       constexpr std::size_t kChunk = std::size_t(1) << 20;
       while (ok && bytes.size() < most) {
          const std::size_t used = bytes.size();
-         const std::size_t chunk = std::min(kChunk, most - used);
+         if (used == bytes.capacity()) {
+            // Full: a byte more tells whether the buffer must grow at all.
+            const int c = std::fgetc(f);
+            if (c == EOF) {
+               ok = !std::ferror(f);
+               break;
+            }
+            bytes.push_back(static_cast<unsigned char>(c));
+            continue;
+         }
+         const std::size_t chunk = std::min({kChunk, most - used, bytes.capacity() - used});
          bytes.resize(used + chunk);
          const std::size_t got = std::fread(bytes.data() + used, 1, chunk, f);
          bytes.resize(used + got);
