@@ -17,11 +17,14 @@
 
 /* The most memory one load may take: the file's bytes, held while the
  * reader runs, the bitmap at the file's depth, its copy converted to the
- * screen's depth, and their line pointers. 1 GiB, because a load of that
- * size takes under 2 s on the machine the demo is developed on (a 2-core
- * VM), while the reader's own limits (2 GiB per bitmap, any count of
- * bitmaps) let a 1 KB file take several GiB and over 10 s. */
-constexpr std::uint64_t kBmpLoadBudget = std::uint64_t(1) << 30;
+ * screen's depth, and their line pointers. A load's time grows with it:
+ * on the busy 2-core machine the demo is developed on, blank RLE8 loads
+ * took 3.0 s at 1 GiB and 1.5 to 1.9 s at 512 MiB, and at 384 MiB 1.3 to
+ * 1.6 s, with the slowest kind, a 24-bit file converted to 32 bits, at
+ * 2.0 s. So 384 MiB keeps a load at about 2 s at most. The reader's own
+ * limits (2 GiB per bitmap, any number of bitmaps) let a file of 1 KB
+ * take several GiB and over 10 s. */
+constexpr std::uint64_t kBmpLoadBudget = std::uint64_t(384) << 20;
 
 /* True when Allegro's BMP reader, load_bmp_pf(), reads these `size`
  * bytes correctly and converts them to color_depth (8, 15, 16, 24 or 32)

@@ -1,5 +1,7 @@
 #include "bmp_samples.h"
 
+#include "bmp_check.h"
+
 #include <cstdint>
 #include <ostream>
 #include <utility>
@@ -531,27 +533,29 @@ std::vector<CraftedBmp> crafted_bmps()
 
 std::vector<DepthCase> depth_cases()
 {
-    // The load's budget is 1 GiB. An 8-bit file converted to 32 bits takes
-    // 1 + 4 bytes a pixel, each bitmap with a line pointer a row. The
-    // margins are wide enough for either pointer size.
-    constexpr std::int32_t kGiB = 1 << 30;
+    // Sizes in parts of the load's budget, B. An 8-bit file converted to
+    // 32 bits takes 1 + 4 bytes a pixel, each bitmap with a line pointer a
+    // row. The margins are wide enough for either pointer size.
+    constexpr std::int32_t kBudget = std::int32_t(kBmpLoadBudget);
 
     // 2^30 pixels: past the budget even as one 8-bit bitmap, though it
     // fits Allegro's int arithmetic.
     const Bytes big = blank_rle8(32768, 32768);
-    // Within INT_MAX at 32 bits as one bitmap; 5 GiB with its 8-bit source.
+    // Within INT_MAX at 32 bits as one bitmap; 5 x 2^29 bytes with its
+    // 8-bit source.
     const Bytes widest = blank_rle8((INT32_MAX - 1 - 8) / 4, 1);
     const Bytes too_wide = blank_rle8((INT32_MAX - 1 - 8) / 4 + 1, 1);
-    // Just under the budget as one 8-bit bitmap, and so over it converted.
-    const Bytes at_budget = blank_rle8(32768, 32768 - 64);
-    // 0.98 GiB as one 32-bit bitmap, 1.2 GiB with the 8-bit one it is read
+    // 2 MiB under the budget as one 8-bit bitmap, and so over it converted.
+    const Bytes at_budget = blank_rle8(32768, kBudget / 32768 - 64);
+    // 0.95 B as one 32-bit bitmap, 1.19 B with the 8-bit one it is read
     // into: refused at 32 bits only because both are counted.
-    const Bytes both_counted = blank_rle8(16384, 16000);
+    const Bytes both_counted = blank_rle8(16384, kBudget / 4 / 16384 * 61 / 64);
     // A fifth of the budget in pixels: both bitmaps fit at 32 bits.
-    const Bytes fifth = blank_rle8(16384, kGiB / 5 / 16384 - 16);
-    // 1 pixel wide and 10^8 rows: 0.5 GB of pixels at 32 bits, but 1.3 to
-    // 2.1 GB with the line pointers of both bitmaps.
-    const Bytes tall = blank_rle8(1, 100000000);
+    const Bytes fifth = blank_rle8(16384, kBudget / 5 / 16384 - 16);
+    // 1 pixel wide and B / 11 rows: 5/11 B of pixels at 32 bits, but 13/11
+    // to 21/11 B with the line pointers of both bitmaps; 9/11 B at most at
+    // 8 bits.
+    const Bytes tall = blank_rle8(1, kBudget / 11);
     const Bytes photo = blank_rle8(4000, 3000);
 
     return {
