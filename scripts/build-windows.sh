@@ -66,4 +66,4 @@ mkdir -p dist
 rm -f "dist/$zip_name"
 (cd "$stage" && zip -q -X "$OLDPWD/dist/$zip_name" magic_pink.exe magic_pink.bmp README.txt)
 echo "Wrote dist/$zip_name:"
-unzip -l "dist/$zip_name"
+zip -sf "dist/$zip_name"
