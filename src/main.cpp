@@ -39,9 +39,10 @@ int main(int, char *[])
    /* The load comes after the mode set because Allegro converts a loaded
     * image to the colour depth in force, so it arrives in the screen's
     * format, mask colour included. Allegro's BMP reader trusts the file's
-    * header, so the file is checked first: a file the reader would misread
-    * counts as a failed load. */
-   /* Not load_bitmap(): one read, so the bytes checked are those loaded. */
+    * header, so a file the reader would misread counts as a failed load. */
+
+   /* Not load_bitmap(): the file is read once, and the bytes checked are
+    * the bytes loaded. */
    BITMAP *spr = load_checked_bmp("magic_pink.bmp");
    if (!spr)
       return 3;
