@@ -9,20 +9,7 @@
 
 include(ExternalProject)
 
-set(MAGIC_PINK_ALLEGRO_SOURCE_DIR "" CACHE PATH
-  "Allegro 4.4's unpacked source (empty: fetch it with scripts/fetch-allegro-source.sh)")
-if(NOT MAGIC_PINK_ALLEGRO_SOURCE_DIR)
-  execute_process(
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-allegro-source.sh
-    OUTPUT_VARIABLE fetched_source_dir
-    OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE fetch_result)
-  if(NOT fetch_result EQUAL 0)
-    message(FATAL_ERROR "Allegro's source could not be fetched; see the message above")
-  endif()
-  set(MAGIC_PINK_ALLEGRO_SOURCE_DIR ${fetched_source_dir} CACHE PATH
-    "Allegro 4.4's unpacked source (empty: fetch it with scripts/fetch-allegro-source.sh)" FORCE)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/allegro-source.cmake)
 
 find_package(X11 REQUIRED)
 foreach(extension Xext Xcursor Xpm Xxf86vm)

@@ -1,0 +1,18 @@
+# Where Allegro 4.4's source is, for the builds that make the library
+# themselves: MAGIC_PINK_ALLEGRO_SOURCE_DIR, or else the upstream source
+# of Debian's package, fetched (once, into .cache/) by
+# scripts/fetch-allegro-source.sh.
+
+set(MAGIC_PINK_ALLEGRO_SOURCE_DIR "" CACHE PATH
+  "Allegro 4.4's unpacked source (empty: fetch it with scripts/fetch-allegro-source.sh)")
+if(NOT MAGIC_PINK_ALLEGRO_SOURCE_DIR)
+  execute_process(
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-allegro-source.sh
+    OUTPUT_VARIABLE fetched_source_dir
+    OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE fetch_result)
+  if(NOT fetch_result EQUAL 0)
+    message(FATAL_ERROR "Allegro's source could not be fetched; see the message above")
+  endif()
+  set_property(CACHE MAGIC_PINK_ALLEGRO_SOURCE_DIR PROPERTY VALUE ${fetched_source_dir})
+endif()
