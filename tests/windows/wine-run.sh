@@ -11,9 +11,13 @@ template=$1
 shift
 prefix=$HOME/wine-prefix
 
-# Hard links for the prefix's files, which a run only reads; own copies of
-# the registry files, which wineserver rewrites.
-cp -al "$template" "$prefix" || exit 125
+# Hard links for the prefix's files, which a run only reads, where the
+# run's folder is on the template's file system (else a plain copy); own
+# copies of the registry files, which wineserver rewrites.
+if ! cp -al "$template" "$prefix" 2>/dev/null; then
+    rm -rf "$prefix"
+    cp -a "$template" "$prefix" || exit 125
+fi
 for registry in "$template"/*.reg; do
     cp --remove-destination "$registry" "$prefix/" || exit 125
 done
