@@ -27,6 +27,22 @@
 #    The threads are started with _beginthreadex() instead, whose handle
 #    stays valid until Allegro closes it after the wait, as Microsoft's
 #    documentation of _beginthread() recommends.
+#
+# 3. A lock held across the wait for the window thread. When the windowed
+#    DirectDraw driver shuts down, gfx_directx_win_exit() takes the
+#    graphics critical section and, still holding it, calls
+#    gfx_directx_exit(), which resizes and restyles the window and then
+#    waits in SendMessage() for the window thread to release DirectDraw.
+#    If the window is deactivated meanwhile (hiding it is enough), the
+#    window thread's _win_switch_out() waits for that same critical
+#    section and never answers: the program hangs at exit. Seen under Wine,
+#    with the main thread in SendMessage() holding _gfx_crit_sect and the
+#    window thread in _win_switch_out() waiting for it, after a key press.
+#    The section is left before gfx_directx_exit(), which takes the
+#    system's own critical section; by then the driver has disconnected
+#    itself (win_gfx_driver is NULL) and dropped its offscreen surface, so
+#    nothing the window thread does on a switch or a repaint touches what
+#    gfx_directx_exit() destroys.
 if(NOT FROM OR NOT TO)
   message(FATAL_ERROR "usage: cmake -DFROM=<source> -DTO=<copy> -P ${CMAKE_CURRENT_LIST_FILE}")
 endif()
@@ -83,3 +99,7 @@ change(src/win/wtimer.c "(void *)_beginthread(tim_win32_low_perf_thread, 0, 0);"
                         "(void *)_beginthreadex(NULL, 0, tim_win32_low_perf_thread, NULL, 0, NULL);")
 change(src/win/wtimer.c "   CloseHandle(timer_stop_event);\n"
                         "   CloseHandle(timer_stop_event);\n   CloseHandle(timer_thread);\n")
+
+# The windowed driver's shut-down.
+change(src/win/wddwin.c "   gfx_directx_exit(NULL);\n\n   _exit_gfx_critical();\n}"
+                        "   _exit_gfx_critical();\n\n   gfx_directx_exit(NULL);\n}")
