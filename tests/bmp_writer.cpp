@@ -1,6 +1,7 @@
 #include "bmp_writer.h"
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -95,6 +96,14 @@ Bytes bmp8(const IndexedPicture &picture)
         pad_row(out, std::size_t(picture.width), stride);
     }
     return out;
+}
+
+Bytes read_file(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 void write_file(const std::string &path, const Bytes &bytes)

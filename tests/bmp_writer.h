@@ -64,3 +64,6 @@ Bytes bmp8(const IndexedPicture &picture);
 
 // Writes bytes to a file, replacing it; throws std::runtime_error on failure.
 void write_file(const std::string &path, const Bytes &bytes);
+
+// A whole file's bytes; throws std::runtime_error if it can't be opened.
+Bytes read_file(const std::string &path);

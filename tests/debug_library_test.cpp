@@ -7,8 +7,6 @@
 
 #include <X11/keysym.h>
 
-#include <fstream>
-#include <iterator>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -16,16 +14,19 @@ namespace {
 
 constexpr int kDepth = 24;
 
-std::string contents_of(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool exists(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+// A missing log reads as empty, so the checks on it say what it lacks.
+std::string contents_of(const std::string &path)
+{
+    if (!exists(path))
+        return "";
+    const Bytes bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 int count_of(const std::string &text, const std::string &what)

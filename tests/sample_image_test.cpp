@@ -9,16 +9,8 @@
 
 #include <X11/keysym.h>
 
-#include <fstream>
-#include <iterator>
 
 namespace {
-
-Bytes read_bytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 std::uint32_t get32(const Bytes &b, std::size_t at)
 {
@@ -80,7 +72,7 @@ class SampleImage : public DemoTest, public ::testing::WithParamInterface<DepthC
 TEST_P(SampleImage, ShowsCyanThroughEveryPinkPixelAndTheFilesColoursElsewhere)
 {
     const DepthCase &c = GetParam();
-    const Bytes file = read_bytes(MAGIC_PINK_SAMPLE);
+    const Bytes file = read_file(MAGIC_PINK_SAMPLE);
     const Sample sample = read_sample(file);
     ASSERT_FALSE(sample.indices.empty()) << MAGIC_PINK_SAMPLE << " is not an 8-bit BMP";
     ASSERT_EQ(sample.palette[0], kMagicPink) << "index 0 must be magic pink";

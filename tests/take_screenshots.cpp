@@ -7,19 +7,9 @@
 #include <X11/keysym.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 namespace {
-
-Bytes read_file(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("cannot read " + path);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // The window starts black; once drawn, two captures in a row agree.
 bool settled(DemoOnScreen &shown, Capture &picture)

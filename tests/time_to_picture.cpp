@@ -11,21 +11,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-Bytes read_file(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("cannot read " + path);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // Milliseconds from the spawn to a window whose corners show the cyan
 // background and whose sample face is drawn; negative on a failure.

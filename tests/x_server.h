@@ -13,7 +13,8 @@ public:
     // Starts `Xvfb -screen 0 WxHxdepth` and waits until it reports its
     // display number. Throws std::runtime_error, with the server's own
     // words, if it doesn't start by the deadline (e.g. a depth it lacks).
-    explicit XServer(int depth, int width = 640, int height = 480);
+    static constexpr int kDefaultWidth = 640, kDefaultHeight = 480;
+    explicit XServer(int depth, int width = kDefaultWidth, int height = kDefaultHeight);
     ~XServer();  // SIGTERM, SIGKILL if it lingers, reaped
 
     const std::string &display() const { return display_; }  // ":N"

@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #ifndef IMAGEMAGICK_CONVERT
 #error "IMAGEMAGICK_CONVERT must name ImageMagick's convert"
@@ -49,12 +47,6 @@ Picture picture_of(const Conversion &c)
     return p;
 }
 
-Bytes read_bytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Runs convert with `args` in `dir`; empty text on success, else why not.
 std::string run_convert(const TempDir &dir, std::vector<std::string> args)
 {
@@ -87,7 +79,7 @@ TEST_P(ReadmeConversionTest, MakesAFileTheDemoDraws)
     ASSERT_EQ(run_convert(dir, readme), "");
 
     DemoOptions options;
-    options.image = ImageFile::of(read_bytes(dir.file("magic_pink.bmp")));
+    options.image = ImageFile::of(read_file(dir.file("magic_pink.bmp")));
     DemoOnScreen *shown = show(kServerDepth, options);
     ASSERT_NE(shown, nullptr);
     // Allegro keeps a BMP palette at 6 bits a channel, as VGA did.

@@ -14,18 +14,6 @@ namespace {
 
 constexpr int kProbeStatus = 42;
 
-void put16(Bytes &b, std::uint16_t v)
-{
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-}
-
-void put32(Bytes &b, std::uint32_t v)
-{
-    put16(b, std::uint16_t(v));
-    put16(b, std::uint16_t(v >> 16));
-}
-
 // A static i386 ELF executable: one loadable segment holding the headers
 // and the code `exit(42)` through the 32-bit system call gate (int 0x80).
 Bytes tiny_i386_program()

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #ifndef WINDOWS_EXES
@@ -31,14 +29,6 @@ std::vector<Exe> cross_built_exes()
     return out;
 }
 
-Bytes read_whole(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Empty if the image is what a Windows user can run as it is.
 std::string problems_of(const PeImage &image)
 {
@@ -59,7 +49,7 @@ class CrossBuiltExe : public testing::TestWithParam<Exe> {};
 
 TEST_P(CrossBuiltExe, IsAnI386ConsoleProgramNeedingOnlyWindowsDlls)
 {
-    const Bytes file = read_whole(GetParam().path);
+    const Bytes file = read_file(GetParam().path);
     ASSERT_FALSE(file.empty()) << GetParam().path << " is missing: run scripts/build-windows.sh --with-tests";
     const PeImage image = read_pe_image(file);
     EXPECT_EQ(problems_of(image), "") << GetParam().path;
@@ -76,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Exes, CrossBuiltExe, testing::ValuesIn(cross_built_exes
 // a runtime DLL would show it: the check must name it.
 TEST(PeCheck, NamesADllThatWindowsDoesNotShip)
 {
-    Bytes file = read_whole(cross_built_exes().at(0).path);
+    Bytes file = read_file(cross_built_exes().at(0).path);
     ASSERT_FALSE(file.empty());
     // Renamed to a name of the same length, so nothing else moves.
     const std::string from = "ddraw.dll", to = "libdw.dll";

@@ -73,7 +73,7 @@ DemoOptions under_wine(ImageFile image)
 
 DemoOptions region_image() { return under_wine(image_of(RegionPicture::make())); }
 
-constexpr int kScreenWidth = 640, kScreenHeight = 480;  // XServer's default
+constexpr int kScreenWidth = XServer::kDefaultWidth, kScreenHeight = XServer::kDefaultHeight;
 
 // ---- The picture ---------------------------------------------------------
 
