@@ -1,4 +1,4 @@
-# Allegro 4.4 for 32-bit Windows, cross-built with MinGW-w64 from Debian's
+# Allegro 4.4 for Windows, 32- or 64-bit, cross-built with MinGW-w64 from Debian's
 # source of the library (the same release as liballegro4-dev): the core
 # library only, static, with its DirectX drivers (DirectDraw, DirectInput,
 # DirectSound) compiled against MinGW-w64's own DirectX headers. The result
