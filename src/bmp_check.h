@@ -6,7 +6,10 @@
  * its 32-bit arithmetic and offsets past the end of the file all crash
  * it, corrupt the heap, hang it or give garbage. This check reads the
  * bytes the way the reader does and says whether the reader will load
- * them correctly, and within a bound on memory and time.
+ * them correctly, and within a bound on memory and time, and if not, why.
+ * Files in forms the reader mishandles but could read once laid out
+ * differently are rewritten first (bmp_rewrite.h); this check judges the
+ * bytes the reader is finally given.
  */
 
 #ifndef MAGIC_PINK_BMP_CHECK_H
@@ -14,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 /* The most memory one load may take: the file's bytes, held while the
  * reader runs, the bitmap at the file's depth, its copy converted to the
@@ -26,12 +30,23 @@
  * take several GiB and over 10 s. */
 constexpr std::uint64_t kBmpLoadBudget = std::uint64_t(384) << 20;
 
-/* True when Allegro's BMP reader, load_bmp_pf(), reads these `size`
- * bytes correctly and converts them to color_depth (8, 15, 16, 24 or 32)
- * within kBmpLoadBudget, counting the bytes themselves. False for
- * anything else. It assumes the default colour conversion, under which
- * the reader converts to any depth (a load without conversion only
- * takes less). Needs no Allegro start-up. */
-bool bmp_is_safe_to_load(const unsigned char *data, std::size_t size, int color_depth);
+/* Why Allegro's BMP reader, load_bmp_pf(), would not read these `size`
+ * bytes correctly and convert them to color_depth (8, 15, 16, 24 or 32)
+ * within kBmpLoadBudget, in words a user can act on, such as "RLE8 row 5
+ * from the bottom runs 3 pixels past the image's width of 37". Empty when
+ * it reads them. The budget counts the bytes themselves and `also_held`
+ * more, held beside them while the reader runs: the file, when these are
+ * its rewritten copy (bmp_rewrite.h). It assumes the default colour
+ * conversion, under which the reader converts to any depth (a load
+ * without conversion only takes less). Needs no Allegro start-up. */
+std::string bmp_refusal(const unsigned char *data, std::size_t size, int color_depth,
+                        std::uint64_t also_held = 0);
+
+/* True when bmp_refusal() has no reason. */
+inline bool bmp_is_safe_to_load(const unsigned char *data, std::size_t size, int color_depth,
+                                std::uint64_t also_held = 0)
+{
+   return bmp_refusal(data, size, color_depth, also_held).empty();
+}
 
 #endif

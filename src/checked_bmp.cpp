@@ -9,9 +9,11 @@
 #include "checked_bmp.h"
 
 #include "bmp_check.h"
+#include "bmp_rewrite.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -97,16 +99,21 @@ const PACKFILE_VTABLE kMemoryVtable = {
    memory_fwrite, memory_fseek, memory_feof,   memory_ferror,
 };
 
-/* The whole file, or false. The check refuses a file larger than the
- * budget, so the read stops there: one byte past it is enough to know. */
-bool read_file(const char *filename, std::vector<unsigned char> &bytes)
+/* The whole file, or the reason there is none. The check refuses a file
+ * larger than the budget, so the read stops there: one byte past it is
+ * enough to know. */
+std::string read_file(const char *filename, std::vector<unsigned char> &bytes)
 {
    const std::size_t most = std::size_t(kBmpLoadBudget) + 1;
+   const std::string too_large = "larger than the " + std::to_string(kBmpLoadBudget >> 20) +
+                                 " MiB a load may take";
+   if (!filename)
+      return "no file name";
    std::FILE *f = std::fopen(filename, "rb");
    if (!f)
-      return false;
+      return std::string("can't be opened: ") + std::strerror(errno);
 
-   bool ok = true;
+   std::string why;
    try {
       // The size, where the C library can tell, saves growing the buffer.
       // A file it already says is too large is not read at all.
@@ -114,19 +121,20 @@ bool read_file(const char *filename, std::vector<unsigned char> &bytes)
       if (std::fseek(f, 0, SEEK_END) == 0)
          end = std::ftell(f);
       if (end >= 0 && std::uint64_t(end) >= most)
-         ok = false;
+         why = too_large;
       else if (end >= 0)
          bytes.reserve(std::size_t(end));
       std::rewind(f);
 
       constexpr std::size_t kChunk = std::size_t(1) << 20;
-      while (ok && bytes.size() < most) {
+      while (why.empty() && bytes.size() < most) {
          const std::size_t used = bytes.size();
          if (used == bytes.capacity()) {
             // Full: a byte more tells whether the buffer must grow at all.
             const int c = std::fgetc(f);
             if (c == EOF) {
-               ok = !std::ferror(f);
+               if (std::ferror(f))
+                  why = std::string("can't be read: ") + std::strerror(errno);
                break;
             }
             bytes.push_back(static_cast<unsigned char>(c));
@@ -137,26 +145,65 @@ bool read_file(const char *filename, std::vector<unsigned char> &bytes)
          const std::size_t got = std::fread(bytes.data() + used, 1, chunk, f);
          bytes.resize(used + got);
          if (got < chunk) {
-            ok = !std::ferror(f);
+            if (std::ferror(f))
+               why = std::string("can't be read: ") + std::strerror(errno);
             break;
          }
       }
    }
    catch (const std::bad_alloc &) {
-      ok = false;
+      why = "no memory to read it into";
    }
    std::fclose(f);
-   return ok && bytes.size() < most;
+   if (why.empty() && bytes.size() >= most)
+      why = too_large;
+   return why;
+}
+
+/* The bytes the reader gets: the file's own or, in `rewritten`, its
+ * rewritten copy, held beside the file while the reader runs. */
+struct ReaderBytes {
+   const unsigned char *data;
+   std::size_t size;
+   std::uint64_t also_held;
+};
+
+std::string prepare(const unsigned char *data, std::size_t size, int color_depth,
+                    std::vector<unsigned char> &rewritten, ReaderBytes &bytes)
+{
+   std::string why = bmp_rewrite(data, size, rewritten);
+   if (!why.empty())
+      return why;
+   bytes = rewritten.empty() ? ReaderBytes{data, size, 0} : ReaderBytes{rewritten.data(), rewritten.size(), size};
+   return bmp_refusal(bytes.data, bytes.size, color_depth, bytes.also_held);
 }
 
 }  // namespace
 
+std::string checked_bmp_refusal_from_memory(const unsigned char *data, std::size_t size, int color_depth)
+{
+   std::vector<unsigned char> rewritten;
+   ReaderBytes bytes;
+   return prepare(data, size, color_depth, rewritten, bytes);
+}
+
+std::string checked_bmp_refusal(const char *filename, int color_depth)
+{
+   std::vector<unsigned char> bytes;
+   const std::string why = read_file(filename, bytes);
+   if (!why.empty())
+      return why;
+   return checked_bmp_refusal_from_memory(bytes.data(), bytes.size(), color_depth);
+}
+
 BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size)
 {
-   if (!bmp_is_safe_to_load(data, size, get_color_depth()))
+   std::vector<unsigned char> rewritten;
+   ReaderBytes bytes;
+   if (!prepare(data, size, get_color_depth(), rewritten, bytes).empty())
       return NULL;
 
-   MemoryFile file = {data, size, 0};
+   MemoryFile file = {bytes.data, bytes.size, 0};
    PACKFILE *f = pack_fopen_vtable(&kMemoryVtable, &file);
    if (!f)
       return NULL;
@@ -168,7 +215,7 @@ BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size
 BITMAP *load_checked_bmp(const char *filename)
 {
    std::vector<unsigned char> bytes;
-   if (!filename || !read_file(filename, bytes))
+   if (!read_file(filename, bytes).empty())
       return NULL;
    return load_checked_bmp_from_memory(bytes.data(), bytes.size());
 }

@@ -1,10 +1,12 @@
 /*
  * Loading a BMP file with Allegro after checking it, from one read.
  *
- * The file is read into memory once, its bytes are checked (bmp_check.h)
- * and those same bytes are handed to Allegro's BMP reader. Checking the
- * file and then calling load_bitmap() on its name would read it twice,
- * and a file swapped in between would reach the reader unchecked.
+ * The file is read into memory once; a form Allegro's reader mishandles
+ * is rewritten into the one it reads (bmp_rewrite.h), the bytes are
+ * checked (bmp_check.h) and those same bytes are handed to Allegro's BMP
+ * reader. Checking the file and then calling load_bitmap() on its name
+ * would read it twice, and a file swapped in between would reach the
+ * reader unchecked.
  */
 
 #ifndef MAGIC_PINK_CHECKED_BMP_H
@@ -13,6 +15,7 @@
 #include <allegro.h>
 
 #include <cstddef>
+#include <string>
 
 /* What load_bitmap(filename, NULL) gives for a BMP file that passes the
  * check: the picture converted to the colour depth in force. NULL for a
@@ -23,5 +26,12 @@ BITMAP *load_checked_bmp(const char *filename);
 
 /* The same for `size` bytes already in memory. */
 BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size);
+
+/* Why those loads would give NULL at `color_depth` (the file missing or
+ * too large, the rewrite's or the check's reason), in words a user can
+ * act on; empty when the file goes to Allegro's reader. The same read,
+ * rewrite and check, without the reader itself: no Allegro start-up. */
+std::string checked_bmp_refusal(const char *filename, int color_depth);
+std::string checked_bmp_refusal_from_memory(const unsigned char *data, std::size_t size, int color_depth);
 
 #endif

@@ -98,6 +98,202 @@ Bytes bmp8(const IndexedPicture &picture)
     return out;
 }
 
+namespace {
+
+constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
+
+// A colour channel scaled into the bits of `mask`.
+std::uint32_t packed(std::uint8_t value, std::uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0, bits = 0;
+    while (!(mask >> shift & 1))
+        ++shift;
+    while (shift + bits < 32 && (mask >> (shift + bits) & 1))
+        ++bits;
+    return (std::uint32_t(value) >> (8 > bits ? 8 - bits : 0)) << shift & mask;
+}
+
+std::uint32_t compression_of(const BmpLayout &layout)
+{
+    if (layout.bitfields)
+        return kBiBitfields;
+    if (layout.rle)
+        return layout.bit_count == 4 ? kBiRle4 : kBiRle8;
+    return kBiRgb;
+}
+
+// Both headers, the masks where a 40-byte header has them after it, the
+// palette and the gap; bfOffBits points past them.
+Bytes layout_headers(int width, int height, const BmpLayout &layout, const std::vector<Rgb> &palette,
+                     std::size_t pixels_size)
+{
+    const bool masks_after = layout.bitfields && layout.info_size == kInfoHeaderSize;
+    const std::size_t tables = (masks_after ? 12 : 0) + 4 * palette.size() + layout.gap;
+    const std::size_t offset = 14 + layout.info_size + tables;
+    Bytes out = {'B', 'M'};
+    put32(out, std::uint32_t(offset + pixels_size));
+    put32(out, 0);
+    put32(out, std::uint32_t(offset));
+    put32(out, layout.info_size);
+    put32(out, std::uint32_t(width));
+    put32(out, std::uint32_t(layout.top_down ? -height : height));
+    put16(out, 1);
+    put16(out, std::uint32_t(layout.bit_count));
+    put32(out, compression_of(layout));
+    put32(out, std::uint32_t(pixels_size));
+    put32(out, 2835);
+    put32(out, 2835);
+    put32(out, std::uint32_t(palette.size()));
+    put32(out, 0);
+    if (layout.info_size >= 52)
+        for (int i = 0; i < 3; ++i)
+            put32(out, layout.bitfields ? layout.masks[i] : 0);
+    if (layout.info_size >= 56)
+        put32(out, layout.bitfields ? layout.masks[3] : 0);
+    if (layout.info_size >= 108) {
+        put32(out, layout.colour_space ? 0x73524742 : 0);  // bV4CSType: 'sRGB', or calibrated
+        out.insert(out.end(), 36 + 12, 0);                  // endpoints, gamma: unused with sRGB
+    }
+    if (layout.info_size >= 124) {
+        put32(out, layout.colour_space ? 4 : 0);            // bV5Intent: LCS_GM_IMAGES
+        out.insert(out.end(), 12, 0);                        // no profile; reserved
+    }
+    if (masks_after)
+        for (int i = 0; i < 3; ++i)
+            put32(out, layout.masks[i]);
+    for (const Rgb &c : palette)
+        out.insert(out.end(), {c.b, c.g, c.r, 0});
+    out.insert(out.end(), layout.gap, 0);
+    return out;
+}
+
+// Rows in the order the layout stores them.
+template <typename Row>
+Bytes stored_rows(int height, bool top_down, Row row)
+{
+    Bytes out;
+    for (int i = 0; i < height; ++i) {
+        const Bytes r = row(top_down ? i : height - 1 - i);
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
+void put_nibbles(Bytes &out, const std::vector<std::uint8_t> &indices, std::size_t from, std::size_t count)
+{
+    for (std::size_t j = 0; j < count; j += 2)
+        out.push_back(std::uint8_t(indices[from + j] << 4 | (j + 1 < count ? indices[from + j + 1] : 0)));
+}
+
+// One row's runs, without its end of line.
+Bytes rle_row(const std::vector<std::uint8_t> &row, bool four_bit)
+{
+    Bytes out;
+    std::size_t x = 0;
+    while (x < row.size()) {
+        std::size_t same = 1;
+        while (x + same < row.size() && same < 255 && row[x + same] == row[x])
+            ++same;
+        if (same >= 2) {
+            out.push_back(std::uint8_t(same));
+            out.push_back(four_bit ? std::uint8_t(row[x] << 4 | row[x]) : row[x]);
+            x += same;
+            continue;
+        }
+        // Others up to the next pair of equal ones, absolute from 3.
+        std::size_t others = 1;
+        while (x + others < row.size() && others < 255 &&
+               !(x + others + 1 < row.size() && row[x + others] == row[x + others + 1]))
+            ++others;
+        if (others < 3) {
+            for (std::size_t j = 0; j < others; ++j)
+                out.insert(out.end(), {1, four_bit ? std::uint8_t(row[x + j] << 4) : row[x + j]});
+        } else {
+            out.insert(out.end(), {0, std::uint8_t(others)});
+            const std::size_t start = out.size();
+            if (four_bit)
+                put_nibbles(out, row, x, others);
+            else
+                out.insert(out.end(), row.begin() + std::ptrdiff_t(x), row.begin() + std::ptrdiff_t(x + others));
+            if ((out.size() - start) % 2)
+                out.push_back(0);
+        }
+        x += others;
+    }
+    return out;
+}
+
+}  // namespace
+
+Bytes bmp_file(const Picture &picture, const BmpLayout &layout)
+{
+    const int bits = layout.bit_count;
+    const std::size_t stride = row_stride(picture.width, bits);
+    const Bytes pixels = stored_rows(picture.height, layout.top_down, [&](int y) {
+        Bytes row;
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb &c = picture.at(x, y);
+            if (bits == 24) {
+                row.insert(row.end(), {c.b, c.g, c.r});
+                continue;
+            }
+            std::uint32_t v;
+            if (layout.bitfields)
+                v = packed(c.r, layout.masks[0]) | packed(c.g, layout.masks[1]) | packed(c.b, layout.masks[2]) |
+                    (c == kMagicPink ? 0 : layout.masks[3]);
+            else if (bits == 16)
+                v = packed(c.r, 0x7C00) | packed(c.g, 0x03E0) | packed(c.b, 0x001F);
+            else
+                v = packed(c.r, 0xFF0000) | packed(c.g, 0x00FF00) | packed(c.b, 0x0000FF);
+            if (bits == 16)
+                put16(row, v);
+            else
+                put32(row, v);
+        }
+        row.resize(stride, 0);
+        return row;
+    });
+    Bytes out = layout_headers(picture.width, picture.height, layout, {}, pixels.size());
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+Bytes bmp_file(const IndexedPicture &picture, const BmpLayout &layout)
+{
+    const int bits = layout.bit_count;
+    const std::size_t stride = row_stride(picture.width, bits);
+    const auto indices = [&](int y) {
+        std::vector<std::uint8_t> row(picture.indices.begin() + std::ptrdiff_t(y) * picture.width,
+                                      picture.indices.begin() + std::ptrdiff_t(y + 1) * picture.width);
+        if (layout.rle_to_padding)
+            row.resize(stride * 8 / std::size_t(bits), 0);
+        return row;
+    };
+    Bytes pixels;
+    if (layout.rle) {
+        pixels = stored_rows(picture.height, layout.top_down, [&](int y) {
+            Bytes row = rle_row(indices(y), bits == 4);
+            row.insert(row.end(), {0, 0});
+            return row;
+        });
+        pixels.back() = 1;  // the last end of line ends the bitmap
+    } else {
+        pixels = stored_rows(picture.height, layout.top_down, [&](int y) {
+            Bytes row(stride, 0);
+            for (int x = 0; x < picture.width; ++x) {
+                const int bit = x * bits;
+                row[bit / 8] |= std::uint8_t(picture.indices[std::size_t(y) * picture.width + x] << (8 - bits - bit % 8));
+            }
+            return row;
+        });
+    }
+    Bytes out = layout_headers(picture.width, picture.height, layout, picture.palette, pixels.size());
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
 Bytes read_file(const std::string &path)
 {
     std::ifstream file(path, std::ios::binary);

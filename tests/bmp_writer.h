@@ -62,6 +62,35 @@ Bytes bmp24_v5(const Picture &picture);
 // An 8-bit uncompressed BMP with the picture's palette.
 Bytes bmp8(const IndexedPicture &picture);
 
+// The layouts other writers make, built from the format's definition:
+// the newer info headers, bitfields with any masks, an alpha channel,
+// top-down rows and RLE. GIMP's, say: the 124-byte V5 header with its
+// colour-space fields by default, the 56-byte V3 header for its 16- and
+// 32-bit formats without them, indexed pictures with or without RLE.
+struct BmpLayout {
+    std::uint32_t info_size = 40;  // 40, 52 (V2), 56 (V3), 108 (V4) or 124 (V5)
+    int bit_count = 24;            // 16, 24 or 32 from a Picture; 1, 4 or 8 from an IndexedPicture
+    // Bitfields compression with these red, green, blue and alpha masks
+    // (the alpha one written only where the header has room: from 56
+    // bytes). Pixels get the alpha mask's bits all set, except the mask
+    // colour's, which get none, as a picture with transparency has them.
+    bool bitfields = false;
+    std::uint32_t masks[4] = {0, 0, 0, 0};
+    bool colour_space = false;     // V4 and V5: sRGB with a rendering intent, not calibrated
+    bool top_down = false;         // a negative height, rows top row first
+    // RLE8 at 8 bits, RLE4 at 4: runs of equal indices, absolute runs of
+    // 3 or more others, an end of line after each row and of the bitmap
+    // after the last. With rle_to_padding each row runs on over its
+    // padding (index 0), as ImageMagick's and GraphicsMagick's writers make
+    // the rows of pictures whose width is not a multiple of 4.
+    bool rle = false;
+    bool rle_to_padding = false;
+    std::size_t gap = 0;           // bytes between the palette or the masks and the pixels
+};
+
+Bytes bmp_file(const Picture &picture, const BmpLayout &layout);
+Bytes bmp_file(const IndexedPicture &picture, const BmpLayout &layout);
+
 // Writes bytes to a file, replacing it; throws std::runtime_error on failure.
 void write_file(const std::string &path, const Bytes &bytes);
 

@@ -1,11 +1,14 @@
 // The BMP check against Allegro itself, without X: every valid sample is
 // accepted and loads through the demo's load path with its colours, and
-// as load_bitmap() loads it; every crafted one is refused; top-down files
-// are judged by the build's long; sizes are judged by the load's budget.
+// as load_bitmap() loads the bytes the reader gets; files the reader takes
+// pass the rewrite untouched, and those it mishandles are rewritten into
+// its form; every crafted one is refused, for its reason; sizes are
+// judged by the load's budget, the rewritten copy counted.
 //
 // Only standard C++, GoogleTest and Allegro: the same test builds for
 // Windows, where long has 32 bits and the reader reads top-down files.
 #include "bmp_check.h"
+#include "bmp_rewrite.h"
 #include "bmp_samples.h"
 #include "checked_bmp.h"
 
@@ -37,9 +40,29 @@ public:
 
 const testing::Environment *const kAllegro = testing::AddGlobalTestEnvironment(new AllegroEnvironment);
 
+// The demo's read, rewrite and check, on bytes in memory.
+std::string refusal(const Bytes &bytes, int depth)
+{
+    return checked_bmp_refusal_from_memory(bytes.data(), bytes.size(), depth);
+}
+
 bool check(const Bytes &bytes, int depth)
 {
-    return bmp_is_safe_to_load(bytes.data(), bytes.size(), depth);
+    return refusal(bytes, depth).empty();
+}
+
+// What Allegro's reader is given: the rewritten copy, or the file itself.
+Bytes reader_bytes(const Bytes &bytes)
+{
+    std::vector<unsigned char> rewritten;
+    bmp_rewrite(bytes.data(), bytes.size(), rewritten);
+    return rewritten.empty() ? bytes : Bytes(rewritten.begin(), rewritten.end());
+}
+
+std::uint32_t field32(const Bytes &bytes, std::size_t offset)
+{
+    return std::uint32_t(bytes.at(offset)) | std::uint32_t(bytes.at(offset + 1)) << 8 |
+           std::uint32_t(bytes.at(offset + 2)) << 16 | std::uint32_t(bytes.at(offset + 3)) << 24;
 }
 
 // The demo's load, at `depth`.
@@ -83,7 +106,7 @@ std::string describe(int c, int depth)
 // between, showing the picture's colours.
 void expect_loads_with_its_colours(const Bytes &bytes, const Picture &picture, int depth)
 {
-    EXPECT_TRUE(check(bytes, depth));
+    EXPECT_EQ(refusal(bytes, depth), "");
     BITMAP *bmp = load(bytes, depth);
     ASSERT_NE(bmp, nullptr);
     EXPECT_EQ(bitmap_color_depth(bmp), depth);
@@ -134,12 +157,13 @@ TEST_P(ValidBmpTest, IsAcceptedAndLoadsWithItsColours)
 }
 
 // The load from memory is load_bitmap()'s own reader and conversion: the
-// same bitmap, pixel for pixel, at 8 bits through the current palette too.
+// same bitmap, pixel for pixel, at 8 bits through the current palette too,
+// as load_bitmap() gives for the bytes the reader gets.
 TEST_P(ValidBmpTest, LoadsAsLoadBitmapLoadsTheFile)
 {
     const ValidBmp &sample = GetParam().sample;
     const int depth = GetParam().depth;
-    const TempBmp file(sample.bytes);
+    const TempBmp file(reader_bytes(sample.bytes));
 
     BITMAP *from_memory = load(sample.bytes, depth);
     BITMAP *from_file = load_bitmap(file.path.c_str(), nullptr);
@@ -177,33 +201,93 @@ TEST_P(ValidBmpTest, IsRefusedCutShortAnywhereButInItsLastPadding)
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, ValidBmpTest, testing::ValuesIn(at_every_depth(valid_bmps())), case_name);
+INSTANTIATE_TEST_SUITE_P(TopDown, ValidBmpTest, testing::ValuesIn(at_every_depth(top_down_bmps())), case_name);
+INSTANTIATE_TEST_SUITE_P(Rewritten, ValidBmpTest, testing::ValuesIn(at_every_depth(rewritten_bmps())), case_name);
 
-// ---- Top-down files ----------------------------------------------------
+// ---- The rewrite -------------------------------------------------------
 
-class TopDownBmpTest : public testing::TestWithParam<ValidCase> {};
-
-// Where long has 64 bits the reader's height wraps and the file must be
-// refused; where it has 32 bits the reader reads the rows from the top.
-TEST_P(TopDownBmpTest, LoadsWhereLongHas32BitsAndIsRefusedWhereItHas64)
+std::string sample_name(const testing::TestParamInfo<ValidBmp> &info)
 {
-    const ValidBmp &sample = GetParam().sample;
-    if (kLongHas32Bits)
-        expect_loads_with_its_colours(sample.bytes, sample.picture, GetParam().depth);
-    else
-        EXPECT_FALSE(check(sample.bytes, GetParam().depth));
+    return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, TopDownBmpTest, testing::ValuesIn(at_every_depth(top_down_bmps())), case_name);
+class PassedThrough : public testing::TestWithParam<ValidBmp> {};
+
+// What the reader takes goes to it as it is, without a copy.
+TEST_P(PassedThrough, IsNotCopied)
+{
+    const Bytes &bytes = GetParam().bytes;
+    std::vector<unsigned char> rewritten;
+    EXPECT_EQ(bmp_rewrite(bytes.data(), bytes.size(), rewritten), "");
+    EXPECT_TRUE(rewritten.empty()) << "a copy of " << rewritten.size() << " bytes";
+}
+
+// Top-down files only where long has 32 bits, as the reader reads them there.
+std::vector<ValidBmp> read_as_they_are()
+{
+    std::vector<ValidBmp> out = valid_bmps();
+    if (kLongHas32Bits)
+        for (const ValidBmp &sample : top_down_bmps())
+            out.push_back(sample);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, PassedThrough, testing::ValuesIn(read_as_they_are()), sample_name);
+
+class Rewritten : public testing::TestWithParam<ValidBmp> {};
+
+// Each sample needs its rewrite: the check alone refuses the file. The
+// copy has the reader's form (40-byte header, the pixels right after the
+// palette or the three masks, bottom-up), so a second rewrite leaves it.
+TEST_P(Rewritten, IsRefusedAsItIsAndRewrittenIntoTheReadersForm)
+{
+    const Bytes &bytes = GetParam().bytes;
+    EXPECT_NE(bmp_refusal(bytes.data(), bytes.size(), 32), "") << "the reader takes it as it is";
+
+    std::vector<unsigned char> rewritten;
+    ASSERT_EQ(bmp_rewrite(bytes.data(), bytes.size(), rewritten), "");
+    ASSERT_GE(rewritten.size(), 54u) << "no copy";
+    const Bytes copy(rewritten.begin(), rewritten.end());
+    EXPECT_EQ(field32(copy, 14), 40u) << "info header size";
+    EXPECT_GT(std::int32_t(field32(copy, 22)), 0) << "height";
+    const std::uint32_t offset = field32(copy, 10);
+    if (field32(copy, 30) == 3) {
+        EXPECT_EQ(offset, 66u) << "bfOffBits, past the three masks";
+    } else {
+        EXPECT_GE(offset, 54u) << "bfOffBits";
+        EXPECT_EQ((offset - 54) % 4, 0u) << "bfOffBits, past whole palette entries";
+        EXPECT_LE(offset, 54u + 4 * 256) << "bfOffBits, past at most 256 palette entries";
+    }
+    EXPECT_EQ(field32(copy, 2), copy.size()) << "bfSize";
+
+    std::vector<unsigned char> again;
+    EXPECT_EQ(bmp_rewrite(rewritten.data(), rewritten.size(), again), "");
+    EXPECT_TRUE(again.empty()) << "rewritten a second time";
+}
+
+std::vector<ValidBmp> needing_rewrite()
+{
+    std::vector<ValidBmp> out = rewritten_bmps();
+    if (!kLongHas32Bits)
+        for (const ValidBmp &sample : top_down_bmps())
+            out.push_back(sample);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, Rewritten, testing::ValuesIn(needing_rewrite()), sample_name);
 
 // ---- Crafted files -----------------------------------------------------
 
 class CraftedBmpTest : public testing::TestWithParam<CraftedBmp> {};
 
-TEST_P(CraftedBmpTest, IsRefusedAtEveryDepth)
+TEST_P(CraftedBmpTest, IsRefusedAtEveryDepthForItsReason)
 {
     const CraftedBmp &sample = GetParam();
-    for (int depth : kDepths)
-        EXPECT_FALSE(check(sample.bytes, depth)) << sample.fault << depth_suffix(depth);
+    ASSERT_NE(sample.reason, "");
+    for (int depth : kDepths) {
+        const std::string why = refusal(sample.bytes, depth);
+        EXPECT_EQ(why.substr(0, sample.reason.size()), sample.reason) << sample.fault << depth_suffix(depth);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, CraftedBmpTest, testing::ValuesIn(crafted_bmps()),
@@ -259,12 +343,24 @@ TEST(LoadCheckedBmp, RefusesWhatIsNotAReadableFile)
     EXPECT_EQ(load_checked_bmp_from_memory(nullptr, 0), nullptr);
 }
 
+TEST(LoadCheckedBmp, NamesWhyAFileIsNotRead)
+{
+    const TempBmp empty({});
+    EXPECT_EQ(checked_bmp_refusal(empty.path.c_str(), 32), "the file is empty");
+    EXPECT_EQ(checked_bmp_refusal((testing::TempDir() + "no_such_file.bmp").c_str(), 32),
+              "can't be opened: No such file or directory");
+    EXPECT_EQ(checked_bmp_refusal(nullptr, 32), "no file name");
+    const TempBmp valid(valid_bmps().front().bytes);
+    EXPECT_EQ(checked_bmp_refusal(valid.path.c_str(), 32), "");
+}
+
 TEST(BmpCheckRefuses, DepthsAllegroHasNoBitmapsFor)
 {
     const Bytes bytes = valid_bmps().front().bytes;
     ASSERT_TRUE(check(bytes, 32));
     for (int depth : {0, 1, 4, 12, 48, -32})
-        EXPECT_FALSE(check(bytes, depth)) << depth;
+        EXPECT_EQ(refusal(bytes, depth),
+                  "a colour depth of " + std::to_string(depth) + " bits, for which Allegro has no bitmaps");
 }
 
 }  // namespace

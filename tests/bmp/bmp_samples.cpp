@@ -2,7 +2,9 @@
 
 #include "bmp_check.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <utility>
 
@@ -292,6 +294,17 @@ std::size_t row_padding(const Picture &p, Packing packing)
     return row_stride(p.width, bits) - std::size_t(p.width) * (bits / 8);
 }
 
+// A file of assemble()'s with its 40-byte header grown to the 124 bytes
+// of V5, the fields past 40 all zero (no masks, calibrated, no profile).
+Bytes with_v5_header(Bytes bytes)
+{
+    bytes.insert(bytes.begin() + 54, 124 - 40, 0);
+    set32(bytes, 2, std::uint32_t(bytes.size()));
+    set32(bytes, 10, bytes[10] + (bytes[11] << 8) + 124 - 40);
+    set32(bytes, 14, 124);
+    return bytes;
+}
+
 Bytes uncompressed_with_bit_count(std::uint16_t bits)
 {
     return assemble({4, 4, bits, kBiRgb}, palette_bytes(kPalette, false), Bytes(4 * 64, 0x11));
@@ -383,150 +396,361 @@ std::vector<ValidBmp> top_down_bmps()
     };
 }
 
+std::vector<ValidBmp> rewritten_bmps()
+{
+    const Picture colours = true_colour_picture();
+    const IndexedPicture eight = pattern(6, 3, 8, kPalette);
+    const IndexedPicture sixteen = pattern(11, 3, 8, kPalette);
+    const IndexedPicture two = pattern(37, 3, 2, {kMagicPink, kBlue});
+    // Five wide: RLE rows to the padding run 3 pixels past the width.
+    const IndexedPicture five = pattern(5, 4, 8, kPalette);
+    const IndexedPicture one = pattern(1, 5, 8, kPalette);
+    const std::size_t pad24 = row_padding(colours, Packing::k24), pad16 = row_padding(colours, Packing::k555);
+
+    auto bitfields = [](std::uint32_t info_size, int bits, std::initializer_list<std::uint32_t> m) {
+        BmpLayout layout;
+        layout.info_size = info_size;
+        layout.bit_count = bits;
+        layout.bitfields = true;
+        std::copy(m.begin(), m.end(), layout.masks);
+        layout.colour_space = info_size >= 108;
+        return layout;
+    };
+    auto plain = [](std::uint32_t info_size, int bits) {
+        BmpLayout layout;
+        layout.info_size = info_size;
+        layout.bit_count = bits;
+        layout.colour_space = info_size >= 108;
+        return layout;
+    };
+    auto with = [](BmpLayout layout, auto change) {
+        change(layout);
+        return layout;
+    };
+    const BmpLayout rle8 = with(plain(40, 8), [](BmpLayout &l) { l.rle = true; });
+    const BmpLayout rle4 = with(plain(40, 4), [](BmpLayout &l) { l.rle = true; });
+    const BmpLayout to_padding = [](BmpLayout l) { l.rle_to_padding = true; return l; }(rle8);
+
+    std::vector<ValidBmp> out = {
+        // The newer headers, as GIMP, ImageMagick and GraphicsMagick write them.
+        {"v5_rgb24", bmp24_v5(colours), colours, pad24},
+        {"v4_rgb24", bmp_file(colours, plain(108, 24)), colours, pad24},
+        {"v5_rgb16", bmp_file(colours, plain(124, 16)), colours, pad16},
+        {"v5_rgb32", bmp_file(colours, plain(124, 32)), colours},
+        {"v2_bitfields16_565", bmp_file(colours, bitfields(52, 16, {0xF800, 0x07E0, 0x001F})), colours, pad16},
+        {"v3_bitfields16_565", bmp_file(colours, bitfields(56, 16, {0xF800, 0x07E0, 0x001F})), colours, pad16},
+        {"v3_bitfields16_1555", bmp_file(colours, bitfields(56, 16, {0x7C00, 0x03E0, 0x001F, 0x8000})), colours, pad16},
+        {"v3_bitfields16_x555", bmp_file(colours, bitfields(56, 16, {0x7C00, 0x03E0, 0x001F})), colours, pad16},
+        {"v3_bitfields32_8888", bmp_file(colours, bitfields(56, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})), colours},
+        {"v3_bitfields32_x888", bmp_file(colours, bitfields(56, 32, {0xFF0000, 0xFF00, 0xFF})), colours},
+        {"v4_bitfields32_8888", bmp_file(colours, bitfields(108, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})), colours},
+        {"v5_bitfields16_565", bmp_file(colours, bitfields(124, 16, {0xF800, 0x07E0, 0x001F})), colours, pad16},
+        {"v5_bitfields16_1555", bmp_file(colours, bitfields(124, 16, {0x7C00, 0x03E0, 0x001F, 0x8000})), colours, pad16},
+        {"v5_bitfields32_8888", bmp_file(colours, bitfields(124, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})), colours},
+        {"v5_pal1", bmp_file(two, plain(124, 1)), colours_of(two)},
+        {"v5_pal4", bmp_file(sixteen, plain(124, 4)), colours_of(sixteen)},
+        {"v5_pal8", bmp_file(eight, plain(124, 8)), colours_of(eight)},
+        {"v5_rle8", bmp_file(eight, with(rle8, [](BmpLayout &l) { l.info_size = 124; })), colours_of(eight)},
+        {"v5_rle4", bmp_file(sixteen, with(rle4, [](BmpLayout &l) { l.info_size = 124; })), colours_of(sixteen)},
+        // Top-down under a newer header: reversed on every build.
+        {"v5_rgb24_top_down", bmp_file(colours, with(plain(124, 24), [](BmpLayout &l) { l.top_down = true; })),
+         colours, pad24},
+        {"v5_pal8_top_down", bmp_file(eight, with(plain(124, 8), [](BmpLayout &l) { l.top_down = true; })),
+         colours_of(eight)},
+        // Pixels past where the reader starts them.
+        {"bitfields16_565_gap", bmp_file(colours, with(bitfields(40, 16, {0xF800, 0x07E0, 0x001F}),
+                                                       [](BmpLayout &l) { l.gap = 6; })), colours, pad16},
+        {"v5_pal8_gap", bmp_file(eight, with(plain(124, 8), [](BmpLayout &l) { l.gap = 10; })), colours_of(eight)},
+        {"v5_bitfields32_gap", bmp_file(colours, with(bitfields(124, 32, {0xFF0000, 0xFF00, 0xFF}),
+                                                      [](BmpLayout &l) { l.gap = 8; })), colours},
+        // RLE rows that run into their padding, as ImageMagick writes them.
+        {"rle8_to_padding_5_wide", bmp_file(five, to_padding), colours_of(five)},
+        {"rle8_to_padding_1_wide", bmp_file(one, to_padding), colours_of(one)},
+        {"rle4_to_padding_5_wide", bmp_file(five, with(rle4, [](BmpLayout &l) { l.rle_to_padding = true; })),
+         colours_of(five)},
+        {"v5_rle8_to_padding", bmp_file(five, with(to_padding, [](BmpLayout &l) { l.info_size = 124; })),
+         colours_of(five)},
+    };
+
+    // From the crafted table, where they were refused: bitfields with an
+    // alpha mask, or a colour table, between the masks and the pixels.
+    const Bytes rows565 = colour_rows(colours, Packing::k565);
+    out.push_back({"bitfields16_alpha_mask",
+                   assemble({5, 3, 16, kBiBitfields}, masks(0xF800, 0x07E0, 0x001F) + Bytes{0, 0, 0, 0}, rows565),
+                   colours, pad16});
+    out.push_back({"bitfields32_colour_table",
+                   assemble({5, 3, 32, kBiBitfields}, masks(0xFF0000, 0x00FF00, 0x0000FF) + palette_bytes({kRed, kBlue}, false),
+                            colour_rows(colours, Packing::k32)),
+                   colours});
+    // BI_ALPHABITFIELDS: the alpha mask after the three, in a 40-byte header.
+    out.push_back({"alpha_bitfields32",
+                   assemble({5, 3, 32, 6}, masks(0xFF0000, 0x00FF00, 0x0000FF) + Bytes{0, 0, 0, 0xFF},
+                            colour_rows(colours, Packing::k32)),
+                   colours});
+
+    // Each kind of run cut at the row's end: an absolute run kept for 3
+    // or more pixels, for 2 and for 1 (as runs), and a plain run.
+    {
+        const Bytes stream = {
+            0x00, 0x08, 1, 2, 3, 4, 5, 6, 7, 1, 0x00, 0x00,  // bottom row: 1 2 3 4 5 | 6 7 1
+            0x03, 0x02, 0x00, 0x05, 4, 5, 6, 7, 1, 0, 0x00, 0x00,  // 2 2 2 4 5 | 6 7 1
+            0x04, 0x03, 0x00, 0x04, 6, 7, 1, 2, 0x00, 0x00,  // 3 3 3 3 6 | 7 1 2
+            0x08, 0x04, 0x00, 0x01,                         // top row: 4 4 4 4 4 | 4 4 4
+        };
+        const IndexedPicture shown =
+            indexed({{4, 4, 4, 4, 4}, {3, 3, 3, 3, 6}, {2, 2, 2, 4, 5}, {1, 2, 3, 4, 5}}, kPalette);
+        out.push_back({"rle8_runs_cut_at_row_end", rle_file(8, 5, 4, stream), colours_of(shown)});
+    }
+    {
+        const Bytes stream = {
+            0x00, 0x08, 0x12, 0x34, 0x56, 0x71, 0x00, 0x00,  // bottom row: 1 2 3 4 5 | 6 7 1
+            0x03, 0x22, 0x00, 0x05, 0x45, 0x67, 0x10, 0x00, 0x00, 0x00,  // 2 2 2 4 5 | 6 7 1
+            0x04, 0x33, 0x00, 0x04, 0x67, 0x12, 0x00, 0x00,  // 3 3 3 3 6 | 7 1 2
+            0x08, 0x45, 0x00, 0x01,                          // top row: 4 5 4 5 4 | 5 4 5
+        };
+        const IndexedPicture shown =
+            indexed({{4, 5, 4, 5, 4}, {3, 3, 3, 3, 6}, {2, 2, 2, 4, 5}, {1, 2, 3, 4, 5}}, kPalette);
+        out.push_back({"rle4_runs_cut_at_row_end", rle_file(4, 5, 4, stream), colours_of(shown)});
+    }
+    return out;
+}
+
 std::vector<CraftedBmp> crafted_bmps()
 {
     std::vector<CraftedBmp> out;
-    auto add = [&out](std::string name, std::string fault, Bytes bytes) {
-        out.push_back({std::move(name), std::move(fault), std::move(bytes)});
+    auto add = [&out](std::string name, std::string fault, Bytes bytes, std::string reason) {
+        out.push_back({std::move(name), std::move(fault), std::move(bytes), std::move(reason)});
     };
 
     // RLE streams. The bottom row is the last in the bitmap's memory, so
     // running past it writes past the heap block.
     add("rle8_run_past_row", "RLE8 run of 255 in a 4-pixel row",
-        rle_file(8, 4, 2, {0xFF, 0x01, 0x00, 0x01}));
+        rle_file(8, 4, 2, {0xFF, 0x01, 0x00, 0x01}),
+        "RLE8 row 1 from the bottom runs 251 pixels past the image's width of 4");
     add("rle8_absolute_past_row", "RLE8 absolute run of 9 in a 4-pixel row",
-        rle_file(8, 4, 2, {0x00, 0x09, 1, 2, 3, 4, 5, 6, 7, 1, 2, 0, 0x00, 0x01}));
+        rle_file(8, 4, 2, {0x00, 0x09, 1, 2, 3, 4, 5, 6, 7, 1, 2, 0, 0x00, 0x01}),
+        "RLE8 row 1 from the bottom runs 5 pixels past the image's width of 4");
     add("rle8_delta_above_top", "RLE8 delta 5 rows up in a 2-row bitmap, then a run",
-        rle_file(8, 4, 2, {0x00, 0x02, 0x00, 0x05, 0x02, 0x01, 0x00, 0x01}));
+        rle_file(8, 4, 2, {0x00, 0x02, 0x00, 0x05, 0x02, 0x01, 0x00, 0x01}),
+        "RLE8 row 1 from the bottom moves 4 rows above the image's top");
     add("rle8_truncated", "RLE8 stream ends after one run, no end-of-bitmap marker",
-        rle_file(8, 4, 2, {0x04, 0x01}));
+        rle_file(8, 4, 2, {0x04, 0x01}),
+        "the RLE8 stream ends in RLE8 row 1 from the bottom, before its end-of-bitmap marker");
     {
         std::vector<Rgb> full(256, kRed);
         add("rle8_truncated_in_absolute_run", "RLE8 with 256 colours, cut inside an absolute run",
-            rle_file(8, 8, 2, {0x00, 0x06, 1, 2, 3}, full));
+            rle_file(8, 8, 2, {0x00, 0x06, 1, 2, 3}, full),
+            "the RLE8 stream ends in RLE8 row 1 from the bottom, before its end-of-bitmap marker");
     }
     add("rle8_height_0", "RLE8 with height 0: the reader writes row -1",
-        rle_file(8, 4, 0, {0x04, 0x01, 0x00, 0x01}));
+        rle_file(8, 4, 0, {0x04, 0x01, 0x00, 0x01}), "a height of 0");
     add("rle4_run_past_row", "RLE4 run of 255 in a 4-pixel row",
-        rle_file(4, 4, 2, {0xFF, 0x12, 0x00, 0x01}));
+        rle_file(4, 4, 2, {0xFF, 0x12, 0x00, 0x01}),
+        "RLE4 row 1 from the bottom runs 251 pixels past the image's width of 4");
     add("rle4_absolute_past_row", "RLE4 absolute run of 9 in a 4-pixel row",
-        rle_file(4, 4, 2, {0x00, 0x09, 0x12, 0x34, 0x56, 0x71, 0x20, 0x00, 0x00, 0x01}));
+        rle_file(4, 4, 2, {0x00, 0x09, 0x12, 0x34, 0x56, 0x71, 0x20, 0x00, 0x00, 0x01}),
+        "RLE4 row 1 from the bottom runs 5 pixels past the image's width of 4");
     add("rle4_delta_above_top", "RLE4 delta 5 rows up in a 2-row bitmap, then a run",
-        rle_file(4, 4, 2, {0x00, 0x02, 0x00, 0x05, 0x02, 0x11, 0x00, 0x01}));
+        rle_file(4, 4, 2, {0x00, 0x02, 0x00, 0x05, 0x02, 0x11, 0x00, 0x01}),
+        "RLE4 row 1 from the bottom moves 4 rows above the image's top");
     add("rle4_truncated", "RLE4 stream ends after one run, no end-of-bitmap marker",
-        rle_file(4, 4, 2, {0x04, 0x12}));
+        rle_file(4, 4, 2, {0x04, 0x12}),
+        "the RLE4 stream ends in RLE4 row 1 from the bottom, before its end-of-bitmap marker");
     add("rle4_height_0", "RLE4 with height 0: the reader writes row -1",
-        rle_file(4, 4, 0, {0x04, 0x12, 0x00, 0x01}));
+        rle_file(4, 4, 0, {0x04, 0x12, 0x00, 0x01}), "a height of 0");
     add("rle8_run_past_wide_row", "RLE8 run one pixel longer than a 300-pixel row, in the middle row",
-        rle_file(8, 300, 3, {0x00, 0x00, 0xFF, 0x02, 0x2E, 0x02, 0x00, 0x00, 0x00, 0x01}));
+        rle_file(8, 300, 3, {0x00, 0x00, 0xFF, 0x02, 0x2E, 0x02, 0x00, 0x00, 0x00, 0x01}),
+        "RLE8 row 2 from the bottom runs 1 pixel past the image's width of 300");
+    // Runs past the padding are not cut: a row the writer got wrong.
+    add("rle8_run_past_padding", "RLE8 run of 9 in a 5-pixel row, whose padding ends at 8",
+        rle_file(8, 5, 2, {0x09, 0x01, 0x00, 0x01}),
+        "RLE8 row 1 from the bottom runs 4 pixels past the image's width of 5");
+    add("rle4_absolute_past_padding", "RLE4 absolute run of 9 in a 5-pixel row, after a cut run",
+        rle_file(4, 5, 2, {0x00, 0x00, 0x08, 0x11, 0x00, 0x09, 0x12, 0x34, 0x56, 0x71, 0x20, 0x00, 0x00, 0x01}),
+        "RLE4 row 2 from the bottom runs 12 pixels past the image's width of 5");
+    add("rle8_delta_into_padding", "RLE8 delta 2 right from the end of a 5-pixel row",
+        rle_file(8, 5, 2, {0x05, 0x01, 0x00, 0x02, 0x02, 0x00, 0x00, 0x01}),
+        "RLE8 row 1 from the bottom moves 2 pixels past the image's width of 5");
 
     // Heights the reader mishandles in every build. With a 64-bit long a
     // negative height arrives as a huge one, wrapping to negative as an
     // int; with a 32-bit one the RLE readers start at row height - 1.
     // (Top-down uncompressed files have a table of their own.)
     add("rgb8_height_minus_2pow30", "8-bit, 4 x -2^30 (top-down) in a small file: the pixel size wraps to 0",
-        assemble({4, -(1 << 30), 8, kBiRgb}, palette_bytes(kPalette, false), Bytes(64, 1)));
+        assemble({4, -(1 << 30), 8, kBiRgb}, palette_bytes(kPalette, false), Bytes(64, 1)),
+        "4 x 1073741824 pixels, more than the 384 MiB a load may take");
     add("rgb24_height_0x80000000", "24-bit, 2 x 0x80000000, whose absolute value is no int",
-        assemble({2, INT32_MIN, 24, kBiRgb}, {}, Bytes(64, 0x80)));
+        assemble({2, INT32_MIN, 24, kBiRgb}, {}, Bytes(64, 0x80)),
+        "a height of -2147483648, whose size is no int");
     add("rle8_height_minus_2", "RLE8, 4 x -2 (top-down)",
-        rle_file(8, 4, -2, {0x04, 0x01, 0x00, 0x01}));
+        rle_file(8, 4, -2, {0x04, 0x01, 0x00, 0x01}),
+        "a top-down RLE8 file (negative height), which is not a valid BMP");
     add("rle4_height_minus_2", "RLE4, 4 x -2 (top-down)",
-        rle_file(4, 4, -2, {0x04, 0x12, 0x00, 0x01}));
+        rle_file(4, 4, -2, {0x04, 0x12, 0x00, 0x01}),
+        "a top-down RLE4 file (negative height), which is not a valid BMP");
 
     // Sizes past the int arithmetic of create_bitmap_ex(), at the file's depth.
-    add("rle8_65536x65536", "RLE8 65536 x 65536: 2^32 bytes wrap to 0", blank_rle8(65536, 65536));
+    add("rle8_65536x65536", "RLE8 65536 x 65536: 2^32 bytes wrap to 0", blank_rle8(65536, 65536),
+        "65536 x 65536 pixels, more than the 384 MiB a load may take");
     add("rgb24_65536x65536", "24-bit 65536 x 65536: 3 * 2^32 bytes wrap to 0",
-        assemble({65536, 65536, 24, kBiRgb}, {}, Bytes(192, 0x80)));
+        assemble({65536, 65536, 24, kBiRgb}, {}, Bytes(192, 0x80)),
+        "65536 x 65536 pixels, more than the 384 MiB a load may take");
 
     // Huge dimensions without the pixels: gigabytes and seconds, then garbage.
     add("rgb24_16384x16384_no_pixels", "24-bit 16384 x 16384 in a 246-byte file",
-        assemble({16384, 16384, 24, kBiRgb}, {}, Bytes(192, 0x80)));
+        assemble({16384, 16384, 24, kBiRgb}, {}, Bytes(192, 0x80)),
+        "16384 x 16384 pixels take");
 
     // bfOffBits far past the end: the reader skips 2^31 bytes one by one.
     {
         Bytes far = colour_file(true_colour_picture(), Packing::k24);
         set32(far, 10, 0x7FFFFFF0);
-        add("rgb24_offset_past_end", "24-bit with bfOffBits 0x7FFFFFF0 in a small file", far);
+        add("rgb24_offset_past_end", "24-bit with bfOffBits 0x7FFFFFF0 in a small file", far,
+            "bfOffBits 2147483632 is past the end of the file, at byte 102");
     }
 
     // Pixels not where bfOffBits says. The reader takes bitfields pixels
     // right after the three masks (byte 66), and others pixels right after
     // the header when bfOffBits points inside it; other readers take them
-    // at bfOffBits, so the file shows two different pictures.
+    // at bfOffBits, so the file shows two different pictures. (Pixels past
+    // the masks are moved to where the reader takes them.)
     {
         const Picture colours = true_colour_picture();
         const Bytes rows565 = colour_rows(colours, Packing::k565);
-        add("bitfields16_alpha_mask", "565 bitfields with a fourth (alpha) mask and bfOffBits 70",
-            assemble({5, 3, 16, kBiBitfields}, masks(0xF800, 0x07E0, 0x001F) + Bytes{0, 0, 0, 0}, rows565));
-        add("bitfields32_colour_table", "32-bit bitfields with a 2-entry colour table after the masks",
-            assemble({5, 3, 32, kBiBitfields}, masks(0xFF0000, 0x00FF00, 0x0000FF) + palette_bytes({kRed, kBlue}, false),
-                     colour_rows(colours, Packing::k32)));
         Bytes into_masks = assemble({5, 3, 16, kBiBitfields}, masks(0xF800, 0x07E0, 0x001F), rows565);
         set32(into_masks, 10, 58);
-        add("bitfields16_offset_into_masks", "565 bitfields with bfOffBits 58, inside the masks", into_masks);
+        add("bitfields16_offset_into_masks", "565 bitfields with bfOffBits 58, inside the masks", into_masks,
+            "bfOffBits 58 points inside the bitfields masks, which end at byte 66");
 
         Bytes in_info = bmp24(colours);
         set32(in_info, 10, 40);
-        add("rgb24_offset_in_info_header", "24-bit with bfOffBits 40, inside the info header", in_info);
+        add("rgb24_offset_in_info_header", "24-bit with bfOffBits 40, inside the info header", in_info,
+            "bfOffBits 40 points inside the headers, which end at byte 54");
         Bytes one = colour_file(colours, Packing::k555);
         set32(one, 10, 1);
-        add("rgb16_offset_1", "16-bit with bfOffBits 1", one);
+        add("rgb16_offset_1", "16-bit with bfOffBits 1", one,
+            "bfOffBits 1 points inside the headers, which end at byte 54");
         Bytes in_os2 = colour_file(colours, Packing::k32, true);
         set32(in_os2, 10, 20);
-        add("rgb32_os2_offset_in_header", "32-bit OS/2 file with bfOffBits 20, inside its 26 header bytes", in_os2);
+        add("rgb32_os2_offset_in_header", "32-bit OS/2 file with bfOffBits 20, inside its 26 header bytes", in_os2,
+            "bfOffBits 20 points inside the headers, which end at byte 26");
     }
 
     // Palettes. The reader's palette is uninitialised stack memory.
     add("pal8_without_palette", "8-bit without a palette (bfOffBits 54)",
-        assemble({4, 2, 8, kBiRgb}, {}, Bytes(8, 3)));
+        assemble({4, 2, 8, kBiRgb}, {}, Bytes(8, 3)), "a 8-bit palette image without a palette");
     add("pal8_index_past_palette", "8-bit with 2 palette entries and pixels of index 7",
-        assemble({4, 2, 8, kBiRgb}, palette_bytes({kRed, kBlue}, false), Bytes(8, 7)));
+        assemble({4, 2, 8, kBiRgb}, palette_bytes({kRed, kBlue}, false), Bytes(8, 7)),
+        "a pixel of palette index 7 in a palette of 2 colours");
     add("rle8_without_palette", "RLE8 without a palette",
-        rle_file(8, 4, 2, {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x01}, {}));
+        rle_file(8, 4, 2, {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x01}, {}),
+        "a 8-bit palette image without a palette");
     add("rle4_index_past_palette", "RLE4 with 4 palette entries and a run of index 9",
-        rle_file(4, 4, 2, {0x04, 0x99, 0x00, 0x01}, {kRed, kGreen, kBlue, kWhite}));
+        rle_file(4, 4, 2, {0x04, 0x99, 0x00, 0x01}, {kRed, kGreen, kBlue, kWhite}),
+        "a pixel of palette index 9 in a palette of 4 colours");
 
     // Formats the reader takes as 8 bits and leaves blank, or misreads.
     for (std::uint16_t bits : {0, 2, 3, 5, 7, 33, 64})
         add("bit_count_" + std::to_string(bits), "uncompressed, " + std::to_string(bits) + " bits per pixel",
-            uncompressed_with_bit_count(bits));
-    add("rgb24_width_0", "24-bit, width 0", assemble({0, 2, 24, kBiRgb}, {}, Bytes(8, 0x80)));
-    add("rgb24_height_0", "24-bit, height 0", assemble({2, 0, 24, kBiRgb}, {}, Bytes(8, 0x80)));
+            uncompressed_with_bit_count(bits),
+            "uncompressed at " + std::to_string(bits) + " bits per pixel: only 1, 4, 8, 16, 24 and 32 are read");
+    add("rgb24_width_0", "24-bit, width 0", assemble({0, 2, 24, kBiRgb}, {}, Bytes(8, 0x80)), "a width of 0");
+    add("rgb24_height_0", "24-bit, height 0", assemble({2, 0, 24, kBiRgb}, {}, Bytes(8, 0x80)), "a height of 0");
     add("rle8_declared_24_bits", "RLE8 stream in a 24-bit file: decoded into 24-bit rows as bytes",
-        assemble({4, 2, 24, kBiRle8}, {}, {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x01}));
+        assemble({4, 2, 24, kBiRle8}, {}, {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x01}),
+        "RLE8 compression at 24 bits per pixel: RLE8 is read at 8 bits only");
     add("bitfields_565_declared_32_bits", "565 masks with a bit count of 32: read as 16 bits",
         assemble({5, 3, 32, kBiBitfields}, masks(0xF800, 0x07E0, 0x001F),
-                 colour_rows(true_colour_picture(), Packing::k32)));
+                 colour_rows(true_colour_picture(), Packing::k32)),
+        "32-bit bitfields with masks 0x00f800 0x0007e0 0x00001f: only 8-8-8 is read");
     add("bitfields_unknown_masks", "bitfields masks 0x0F00/0x00F0/0x000F (the reader refuses them too)",
         assemble({5, 3, 16, kBiBitfields}, masks(0x0F00, 0x00F0, 0x000F),
-                 colour_rows(true_colour_picture(), Packing::k565)));
+                 colour_rows(true_colour_picture(), Packing::k565)),
+        "16-bit bitfields with masks 0x0f00 0x00f0 0x000f: only 5-5-5 and 5-6-5 are read");
 
     // Files cut short.
     {
         Bytes rows_cut = colour_file(true_colour_picture(), Packing::k24);
         rows_cut.resize(rows_cut.size() - 20);
-        add("rgb24_rows_cut", "24-bit with its last row missing: read as EOF, 255", rows_cut);
+        add("rgb24_rows_cut", "24-bit with its last row missing: read as EOF, 255", rows_cut,
+            "the file ends 19 bytes before the end of its pixels");
 
         Bytes bitfields_cut = assemble({5, 3, 32, kBiBitfields}, masks(0xFF0000, 0x00FF00, 0x0000FF),
                                        colour_rows(true_colour_picture(), Packing::k32));
         bitfields_cut.resize(bitfields_cut.size() - 30);
         add("bitfields32_rows_cut", "32-bit bitfields with rows missing: pixels from an uninitialised buffer",
-            bitfields_cut);
+            bitfields_cut, "the file ends 30 bytes before the end of its pixels");
 
         Bytes header_cut = colour_file(true_colour_picture(), Packing::k24);
         header_cut.resize(30);
-        add("header_cut", "file ends inside the info header", header_cut);
+        add("header_cut", "file ends inside the info header", header_cut,
+            "the file ends inside its 40-byte info header");
     }
 
     // Headers the reader refuses by itself.
     {
         Bytes v4 = colour_file(true_colour_picture(), Packing::k24);
         set32(v4, 14, 108);
-        add("header_v4", "info header size 108 (V4), which the reader does not read", v4);
+        add("header_v4", "info header size 108 (V4) on a 40-byte header, in a 102-byte file", v4,
+            "the file ends inside its 108-byte info header");
+
+        Bytes os2_v2 = colour_file(true_colour_picture(), Packing::k24);
+        set32(os2_v2, 14, 64);
+        add("header_64", "info header size 64 (OS/2 2.x), which the reader does not read", os2_v2,
+            "an info header of 64 bytes: only those of 12, 40, 52, 56, 108 and 124 bytes are read");
 
         Bytes not_bm = colour_file(true_colour_picture(), Packing::k24);
         not_bm[0] = 'X';
-        add("not_bm", "no \"BM\" signature", not_bm);
+        add("not_bm", "no \"BM\" signature", not_bm, "not a BMP file: it doesn't start with \"BM\"");
+    }
+
+    // Newer headers that are not whole, or hold what the reader can't
+    // decode: the rewrite or the check after it names the fault.
+    {
+        const Picture colours = true_colour_picture();
+        BmpLayout v5;
+        v5.info_size = 124;
+        v5.colour_space = true;
+        const Bytes v5_rgb24 = bmp_file(colours, v5);
+
+        add("v5_header_cut", "V5 header, the file cut inside it", Bytes(v5_rgb24.begin(), v5_rgb24.begin() + 100),
+            "the file ends inside its 124-byte info header");
+        Bytes in_header = v5_rgb24;
+        set32(in_header, 10, 54);
+        add("v5_offset_in_header", "V5 header with bfOffBits 54, inside it", in_header,
+            "bfOffBits 54 points inside the headers, which end at byte 138");
+        Bytes past_end = v5_rgb24;
+        set32(past_end, 10, 4000);
+        add("v5_offset_past_end", "V5 header with bfOffBits past the end", past_end,
+            "bfOffBits 4000 is past the end of the file, at byte 186");
+        add("v5_rows_cut", "V5 24-bit with its last row missing", Bytes(v5_rgb24.begin(), v5_rgb24.end() - 16),
+            "the file ends 15 bytes before the end of its pixels");
+        Bytes jpeg = v5_rgb24;
+        set32(jpeg, 30, 4);
+        add("v5_jpeg", "V5 header with BI_JPEG compression", jpeg, "JPEG inside a BMP file");
+
+        BmpLayout v5_444 = v5;
+        v5_444.bit_count = 16;
+        v5_444.bitfields = true;
+        v5_444.masks[0] = 0x0F00, v5_444.masks[1] = 0x00F0, v5_444.masks[2] = 0x000F, v5_444.masks[3] = 0xF000;
+        add("v5_bitfields16_4444", "V5 16-bit 4-4-4-4 bitfields, as ffmpeg writes", bmp_file(colours, v5_444),
+            "16-bit bitfields with masks 0x0f00 0x00f0 0x000f: only 5-5-5 and 5-6-5 are read");
+        BmpLayout v5_rgba = v5;
+        v5_rgba.bit_count = 32;
+        v5_rgba.bitfields = true;
+        v5_rgba.masks[0] = 0xFF000000, v5_rgba.masks[1] = 0xFF0000, v5_rgba.masks[2] = 0xFF00, v5_rgba.masks[3] = 0xFF;
+        add("v5_bitfields32_rgba", "V5 32-bit bitfields with red in the top byte", bmp_file(colours, v5_rgba),
+            "32-bit bitfields with masks 0xff000000 0xff0000 0x00ff00: only 8-8-8 is read");
+
+        BmpLayout v5_rle = v5;
+        v5_rle.bit_count = 8;
+        v5_rle.rle = true;
+        v5_rle.top_down = true;
+        add("v5_rle8_top_down", "V5 RLE8 with a negative height", bmp_file(pattern(6, 3, 8, kPalette), v5_rle),
+            "a top-down RLE8 file (negative height), which is not a valid BMP");
+        add("v5_rle8_past_padding", "V5 RLE8 with an absolute run of 9 in a 6-pixel row, padded to 8",
+            with_v5_header(rle_file(8, 6, 2, {0x00, 0x09, 1, 2, 3, 4, 5, 6, 7, 1, 2, 0, 0x00, 0x01})),
+            "RLE8 row 1 from the bottom runs 3 pixels past the image's width of 6");
     }
     return out;
 }
@@ -557,6 +781,12 @@ std::vector<DepthCase> depth_cases()
     // 8 bits.
     const Bytes tall = blank_rle8(1, kBudget / 11);
     const Bytes photo = blank_rle8(4000, 3000);
+    // At the budget with 1.5 MiB of bytes after the stream: within it as
+    // it is, past it with the V5 header, whose rewritten copy holds them
+    // again beside the file.
+    Bytes tail = at_budget;
+    tail.resize(tail.size() + (3 << 19), 0);
+    const Bytes v5_tail = with_v5_header(tail);
 
     return {
         {"rle8_32768x32768", big, 8, false},
@@ -579,5 +809,7 @@ std::vector<DepthCase> depth_cases()
         {"rle8_4000x3000", photo, 16, true},
         {"rle8_4000x3000", photo, 24, true},
         {"rle8_4000x3000", photo, 32, true},
+        {"rle8_at_budget_with_tail", tail, 8, true},
+        {"v5_rle8_at_budget_with_tail", v5_tail, 8, false},
     };
 }

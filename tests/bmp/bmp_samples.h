@@ -24,6 +24,7 @@ struct CraftedBmp {
     std::string name;
     std::string fault;  // what is malformed, and what plain Allegro does with it
     Bytes bytes;
+    std::string reason;  // the start of the reason the demo's load gives
 };
 
 // A file whose safety depends on the depth it is converted to: the sizes
@@ -48,8 +49,14 @@ std::vector<ValidBmp> valid_bmps();
 // Valid files stored top-down (negative height) at every uncompressed
 // and bitfields format. Allegro's reader reads them correctly only where
 // long has 32 bits (Windows, 32-bit builds); with a 64-bit long the
-// height wraps and the check must refuse them.
+// height wraps, and the rewrite turns them bottom-up first.
 std::vector<ValidBmp> top_down_bmps();
+
+// Valid files in forms the reader mishandles, which the rewrite turns
+// into ones it reads: the 52- to 124-byte headers, bitfields with an
+// alpha mask, pixels past the masks or the palette, RLE rows that run
+// into their padding.
+std::vector<ValidBmp> rewritten_bmps();
 
 std::vector<CraftedBmp> crafted_bmps();
 

@@ -1,8 +1,8 @@
 // The BMP samples through the real demo on Xvfb: each crafted file ends it
 // with status 3, each valid one is drawn pixel for pixel and a key ends it
-// with 0, top-down files as the build's long decides, the sizes around the
-// budget are judged by the screen's depth, and the demo reads the file
-// once and draws what it checked.
+// with 0, top-down and rewritten ones too, the sizes around the budget are
+// judged by the screen's depth, and the demo reads the file once and draws
+// what it checked.
 #include "allegro_palette.h"
 #include "bmp_samples.h"
 #include "demo_test.h"
@@ -69,25 +69,10 @@ TEST_P(ValidOnScreen, IsDrawnOverCyanAndAKeyEndsIt)
 
 INSTANTIATE_TEST_SUITE_P(Samples, ValidOnScreen, testing::ValuesIn(valid_bmps()),
                          [](const auto &info) { return info.param.name; });
-
-// ---- Top-down files ----------------------------------------------------
-
-class TopDownOnScreen : public RefusalTest, public testing::WithParamInterface<ValidBmp> {};
-
-// Allegro's reader reads them right only where long has 32 bits.
-TEST_P(TopDownOnScreen, IsDrawnWhereLongHas32BitsAndRefusedWhereItHas64)
-{
-    if (sizeof(long) == 8) {
-        expect_refused(kServerDepth, GetParam().bytes, GetParam().name + ": a top-down file with a 64-bit long");
-        return;
-    }
-    DemoOnScreen *shown = show(kServerDepth, showing(GetParam().bytes));
-    ASSERT_NE(shown, nullptr);
-    expect_picture(*shown, window_showing(GetParam().picture), kEightBits);
-    expect_key_ends_it(*shown, XK_space);
-}
-
-INSTANTIATE_TEST_SUITE_P(Samples, TopDownOnScreen, testing::ValuesIn(top_down_bmps()),
+// Read as they are where long has 32 bits, turned bottom-up where it has 64.
+INSTANTIATE_TEST_SUITE_P(TopDown, ValidOnScreen, testing::ValuesIn(top_down_bmps()),
+                         [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rewritten, ValidOnScreen, testing::ValuesIn(rewritten_bmps()),
                          [](const auto &info) { return info.param.name; });
 
 // ---- One read ----------------------------------------------------------

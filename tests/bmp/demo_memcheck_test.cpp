@@ -110,23 +110,15 @@ TEST_P(CraftedUnderMemcheck, IsRefusedWithoutInvalidAccess)
     expect_no_errors(demo, status, 3);
 }
 
-// The crafted files, and where long has 64 bits the top-down ones too.
-std::vector<CraftedBmp> refused_bmps()
-{
-    std::vector<CraftedBmp> out = crafted_bmps();
-    if (sizeof(long) == 8)
-        for (const ValidBmp &top_down : top_down_bmps())
-            out.push_back({top_down.name, "top-down, with a 64-bit long", top_down.bytes});
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Samples, CraftedUnderMemcheck, testing::ValuesIn(refused_bmps()),
+INSTANTIATE_TEST_SUITE_P(Samples, CraftedUnderMemcheck, testing::ValuesIn(crafted_bmps()),
                          [](const auto &info) { return info.param.name; });
 
 // ---- Valid files -------------------------------------------------------
 
 // Through the memory packfile: uncompressed, RLE, bitfields, and a file
-// without its last row's padding, whose load reads to the end of the bytes.
+// without its last row's padding, whose load reads to the end of the bytes;
+// and each kind of rewrite: a newer header, an alpha mask, pixels past the
+// masks, rows turned over (where long has 64 bits), RLE runs cut.
 std::vector<ValidBmp> drawn_under_memcheck()
 {
     std::vector<ValidBmp> out;
@@ -137,6 +129,14 @@ std::vector<ValidBmp> drawn_under_memcheck()
     cut.name = "rgb24_without_last_padding";
     cut.bytes.resize(cut.bytes.size() - cut.droppable_tail);
     out.push_back(cut);
+    for (const ValidBmp &sample : top_down_bmps())
+        if (sample.name == "rgb24_top_down" || sample.name == "pal4_top_down")
+            out.push_back(sample);
+    for (const ValidBmp &sample : rewritten_bmps())
+        if (sample.name == "v5_rgb24" || sample.name == "v3_bitfields32_8888" || sample.name == "v5_pal8_top_down" ||
+            sample.name == "v5_bitfields32_gap" || sample.name == "rle8_runs_cut_at_row_end" ||
+            sample.name == "rle4_runs_cut_at_row_end" || sample.name == "v5_rle8_to_padding")
+            out.push_back(sample);
     return out;
 }
 

@@ -1,7 +1,7 @@
-// Writes every sample BMP into a folder: the valid ones as valid_<name>.bmp,
-// the top-down ones as <name>.bmp (their names end in _top_down), the
-// crafted ones as crafted_<name>.bmp and the depth cases as
-// depth_<name>.bmp. Seeds the fuzz corpus and the valgrind run.
+// Writes every sample BMP into a folder: the valid ones, rewritten or not,
+// as valid_<name>.bmp, the top-down ones as <name>.bmp (their names end in
+// _top_down), the crafted ones as crafted_<name>.bmp and the depth cases
+// as depth_<name>.bmp. Seeds the fuzz corpus and the valgrind run.
 #include "bmp_samples.h"
 
 #include <cstdio>
@@ -18,6 +18,8 @@ int main(int argc, char *argv[])
     const std::string folder = argv[1];
     try {
         for (const ValidBmp &sample : valid_bmps())
+            write_file(folder + "/valid_" + sample.name + ".bmp", sample.bytes);
+        for (const ValidBmp &sample : rewritten_bmps())
             write_file(folder + "/valid_" + sample.name + ".bmp", sample.bytes);
         for (const ValidBmp &sample : top_down_bmps())
             write_file(folder + "/" + sample.name + ".bmp", sample.bytes);
