@@ -1,9 +1,12 @@
-// libFuzzer target for the BMP check and the demo's load path. Each input
-// is checked from memory at a few depths; where the check accepts a small
-// image, load_checked_bmp_from_memory() must then load it, through
-// Allegro's reader from the same bytes: a crash there, or a refusal, is a
-// file the check let through wrongly.
+// libFuzzer target for the BMP rewrite, the check and the demo's load
+// path. Each input goes through the rewrite, whose copy must be in the
+// reader's form (a second rewrite leaves it as it is), and is checked from
+// memory at a few depths; where the check accepts a small image,
+// load_checked_bmp_from_memory() must then load it, through Allegro's
+// reader from the same bytes, rewritten or not: a crash there, or a
+// refusal, is a file the rewrite or the check let through wrongly.
 #include "bmp_check.h"
+#include "bmp_rewrite.h"
 #include "checked_bmp.h"
 
 #include <allegro.h>
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -23,7 +27,8 @@ std::uint32_t little_endian(const std::uint8_t *p, int bytes)
     return v;
 }
 
-// Loads near the budget are valid but only cost time here.
+// Loads near the budget are valid but only cost time here. The newer
+// headers keep width and height where the 40-byte one has them.
 bool small_enough_to_load(const std::uint8_t *data, std::size_t size)
 {
     if (size < 26)
@@ -49,8 +54,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    std::vector<unsigned char> rewritten, again;
+    if (bmp_rewrite(data, size, rewritten).empty() && !rewritten.empty() &&
+        (!bmp_rewrite(rewritten.data(), rewritten.size(), again).empty() || !again.empty()))
+        std::abort();   // the copy is not in the form the reader takes
+
     for (int depth : {8, 16, 32}) {
-        const bool safe = bmp_is_safe_to_load(data, size, depth);
+        const bool safe = checked_bmp_refusal_from_memory(data, size, depth).empty();
         if (!safe || !small_enough_to_load(data, size))
             continue;
         set_color_depth(depth);

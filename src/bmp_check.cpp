@@ -55,7 +55,6 @@ static_assert(kBmpLoadBudget < std::uint64_t(INT_MAX), "the budget must stay wit
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kWinInfoHeaderSize = 40;
 constexpr std::uint32_t kOs2InfoHeaderSize = 12;
-constexpr std::uint32_t kBitfieldsMasksSize = 12;
 
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiRle8 = 1;
@@ -369,7 +368,10 @@ std::string walk_rle(Cursor &in, int width, int height, bool four_bit, bool trac
    auto past = [&](int end) {
       return row() + " runs " + pixels(end - width) + " past the image's width of " + number(std::uint64_t(width));
    };
-   auto ends = [&] { return "the " + name + " stream ends in " + row() + ", before its end-of-bitmap marker"; };
+   auto ends = [&] {
+      return "the " + name + " stream ends in row " + number(std::uint64_t(height - line)) +
+             " from the bottom, before its end-of-bitmap marker";
+   };
 
    max_index = 0;   // pixels no run reaches stay at index 0
    for (;;) {

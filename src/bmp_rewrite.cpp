@@ -24,7 +24,8 @@
  * - ImageMagick and GraphicsMagick write RLE rows as long as the padded
  *   uncompressed row; SDL2 and Pillow drop the pixels past the width.
  *   Allegro's reader would write them past the row, so each run is cut at
- *   the row's end. A row that runs on past its padding is a fault.
+ *   the row's end. A row that runs on past its padding is a fault. Every
+ *   RLE stream is walked so, rewritten or not, and its faults named here.
  */
 
 #include "bmp_rewrite.h"
@@ -118,41 +119,54 @@ bool reversible(const Source &s)
    return s.height < 0 && s.height != INT32_MIN && s.width > 0 && uncompressed_rows(s);
 }
 
+std::string pixels(std::int64_t count)
+{
+   return std::to_string(count) + (count == 1 ? " pixel" : " pixels");
+}
+
 /* An RLE stream with each run cut at its row's end, and whether any was.
- * A row run on past its padding is a fault, with the row (from the bottom,
- * as stored) and how far past the width it ends. Another step the reader
- * or the check would refuse (a delta past the width or above the top, the
- * stream cut short) ends the walk too: the rest goes out as it came, so
- * the check finds the fault where the file has it. */
+ * A step the reader or the check would refuse ends the walk with the
+ * reason, in the check's words: a row run on past its padding, a delta
+ * past the width or above the top, the stream cut short. The reason is
+ * the rewrite's to give, since once a run is cut the copy's positions are
+ * no longer the file's. Rows are named from the bottom, as stored. */
 struct CutStream {
    Bytes bytes;
    bool cut = false;
-   std::int64_t past_row = 0, past_by = 0;
+   std::string fault;
 };
 
 CutStream cut_rle(const unsigned char *s, std::size_t n, std::int64_t width, std::int64_t height, bool four_bit)
 {
    const std::int64_t padded = std::int64_t(row_stride(std::uint64_t(width), four_bit ? 4 : 8)) * (four_bit ? 2 : 1);
+   const std::string name = four_bit ? "RLE4" : "RLE8";
    CutStream out;
    out.bytes.reserve(n);
    std::int64_t line = height - 1, pos = 0;
    std::size_t i = 0;
 
+   auto row = [&] { return name + " row " + std::to_string(height - line) + " from the bottom"; };
+   auto fault = [&](std::string why) {
+      out.fault = std::move(why);
+      return out;
+   };
+   auto runs_past = [&](std::int64_t end) {
+      return fault(row() + " runs " + pixels(end - width) + " past the image's width of " + std::to_string(width));
+   };
+   auto ends = [&] {
+      return fault("the " + name + " stream ends in row " + std::to_string(height - line) +
+                   " from the bottom, before its end-of-bitmap marker");
+   };
    // The pixels of a run or absolute run that stay within the row.
    auto kept = [&](std::int64_t count) { return std::max<std::int64_t>(0, std::min(count, width - pos)); };
 
-   auto runs_past = [&](std::int64_t end) {
-      out.past_row = height - line;
-      out.past_by = end - width;
-   };
-
-   while (i + 2 <= n) {
+   for (;;) {
+      if (i + 2 > n)
+         return ends();
       const int count = s[i], value = s[i + 1];
       if (count > 0) {
-         if (pos + count > padded) {
-            runs_past(pos + count);
-            break;
-         }
+         if (pos + count > padded)
+            return runs_past(pos + count);
          const std::int64_t keep = kept(count);
          if (keep > 0)
             out.bytes.insert(out.bytes.end(), {static_cast<unsigned char>(keep), static_cast<unsigned char>(value)});
@@ -169,23 +183,27 @@ CutStream cut_rle(const unsigned char *s, std::size_t n, std::int64_t width, std
          pos = 0;
       }
       else if (value == 2) {
-         if (i + 4 > n || pos + s[i + 2] > width || s[i + 3] > line)
-            break;
+         if (i + 4 > n)
+            return ends();
+         const int right = s[i + 2], up = s[i + 3];
+         if (pos + right > width)
+            return fault(row() + " moves " + pixels(pos + right - width) + " past the image's width of " +
+                         std::to_string(width));
+         if (up > line)
+            return fault(row() + " moves " + std::to_string(up - line) + " rows above the image's top");
          out.bytes.insert(out.bytes.end(), s + i, s + i + 4);
-         pos += s[i + 2];
-         line -= s[i + 3];
+         pos += right;
+         line -= up;
          i += 4;
       }
       else {
          // Absolute: RLE8 pads odd runs with a byte, RLE4 its nibbles to
          // a 16-bit word.
          const std::size_t size = four_bit ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2;
-         if (pos + value > padded) {
-            runs_past(pos + value);
-            break;
-         }
+         if (pos + value > padded)
+            return runs_past(pos + value);
          if (i + 2 + size > n)
-            break;
+            return ends();
          const unsigned char *run = s + i + 2;
          const std::int64_t keep = kept(value);
          if (keep == value) {
@@ -213,13 +231,6 @@ CutStream cut_rle(const unsigned char *s, std::size_t n, std::int64_t width, std
          i += 2 + size;
       }
    }
-   out.bytes.insert(out.bytes.end(), s + i, s + n);
-   return out;
-}
-
-std::string pixels(std::int64_t count)
-{
-   return std::to_string(count) + (count == 1 ? " pixel" : " pixels");
 }
 
 std::string mebibytes(std::uint64_t bytes)
@@ -294,10 +305,8 @@ std::string bmp_rewrite(const unsigned char *data, std::size_t size, std::vector
    const bool may_cut = rle(s) && s.width > 0 && s.height > 0 && s.offset_bits >= s.tables_end && s.offset_bits < size;
    if (may_cut)
       stream = cut_rle(data + s.offset_bits, size - s.offset_bits, s.width, s.height, s.compression == kBiRle4);
-   if (stream.past_by > 0)
-      return std::string(s.compression == kBiRle4 ? "RLE4" : "RLE8") + " row " + std::to_string(stream.past_row) +
-             " from the bottom runs " + pixels(stream.past_by) + " past the image's width of " +
-             std::to_string(s.width);
+   if (!stream.fault.empty())
+      return stream.fault;
    if (!reader_lacks_form && !turn_over && !stream.cut)
       return "";
 

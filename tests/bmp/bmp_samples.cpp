@@ -535,12 +535,12 @@ std::vector<CraftedBmp> crafted_bmps()
         "RLE8 row 1 from the bottom moves 4 rows above the image's top");
     add("rle8_truncated", "RLE8 stream ends after one run, no end-of-bitmap marker",
         rle_file(8, 4, 2, {0x04, 0x01}),
-        "the RLE8 stream ends in RLE8 row 1 from the bottom, before its end-of-bitmap marker");
+        "the RLE8 stream ends in row 1 from the bottom, before its end-of-bitmap marker");
     {
         std::vector<Rgb> full(256, kRed);
         add("rle8_truncated_in_absolute_run", "RLE8 with 256 colours, cut inside an absolute run",
             rle_file(8, 8, 2, {0x00, 0x06, 1, 2, 3}, full),
-            "the RLE8 stream ends in RLE8 row 1 from the bottom, before its end-of-bitmap marker");
+            "the RLE8 stream ends in row 1 from the bottom, before its end-of-bitmap marker");
     }
     add("rle8_height_0", "RLE8 with height 0: the reader writes row -1",
         rle_file(8, 4, 0, {0x04, 0x01, 0x00, 0x01}), "a height of 0");
@@ -555,7 +555,7 @@ std::vector<CraftedBmp> crafted_bmps()
         "RLE4 row 1 from the bottom moves 4 rows above the image's top");
     add("rle4_truncated", "RLE4 stream ends after one run, no end-of-bitmap marker",
         rle_file(4, 4, 2, {0x04, 0x12}),
-        "the RLE4 stream ends in RLE4 row 1 from the bottom, before its end-of-bitmap marker");
+        "the RLE4 stream ends in row 1 from the bottom, before its end-of-bitmap marker");
     add("rle4_height_0", "RLE4 with height 0: the reader writes row -1",
         rle_file(4, 4, 0, {0x04, 0x12, 0x00, 0x01}), "a height of 0");
     add("rle8_run_past_wide_row", "RLE8 run one pixel longer than a 300-pixel row, in the middle row",
