@@ -43,6 +43,39 @@
 #    itself (win_gfx_driver is NULL) and dropped its offscreen surface, so
 #    nothing the window thread does on a switch or a repaint touches what
 #    gfx_directx_exit() destroys.
+#
+# 4. A blocking GetMessage() in the window thread's loop. The loop waits in
+#    MsgWaitForMultipleObjects() for Allegro's input events (keyboard,
+#    mouse) or for messages; told "messages are waiting", it looked with
+#    PeekMessage(PM_NOREMOVE) and then took the message with GetMessage().
+#    But PeekMessage() itself handles messages sent from other threads,
+#    and whatever that handling does can take the message it saw off the
+#    queue before GetMessage() runs; GetMessage() then blocks until the
+#    next message, and the events the loop also serves are not looked at
+#    meanwhile. Seen under Wine: in install_keyboard(), the main thread
+#    sets the event that registers the keyboard and waits for the window
+#    thread to acknowledge it, while the window thread sits in GetMessage()
+#    with nothing more to come; the program never gets past start-up (3 of
+#    50 cold starts under load). The loop now takes messages with
+#    PeekMessage(PM_REMOVE) until the queue is empty and then goes back to
+#    the wait, which sees both the events and new messages; WM_QUIT ends
+#    the thread, as GetMessage()'s 0 did.
+#
+# 5. A window update that nobody shows. The windowed driver updates the
+#    window from whichever thread draws: the program's, in this demo,
+#    which then waits in readkey() and never handles a message. Wine draws
+#    a window into a surface in memory and copies that to the X window
+#    only when some thread of the program waits for or looks for messages
+#    (or when a drawing's device context was held for 50 ms). So when the
+#    window thread has already gone back to its wait before the picture is
+#    drawn, and nothing else comes for it, the picture never reaches the
+#    screen: the window stays black until something (an expose, the input
+#    focus) wakes that thread. Seen in 7 of 47 cold starts under load.
+#    After each update from another thread, the driver now posts WM_NULL,
+#    the message that does nothing, to the window, so that the window
+#    thread goes round its loop once and Wine copies the surface out. On
+#    Windows the message costs a wake-up of that thread and changes nothing
+#    else.
 if(NOT FROM OR NOT TO)
   message(FATAL_ERROR "usage: cmake -DFROM=<source> -DTO=<copy> -P ${CMAKE_CURRENT_LIST_FILE}")
 endif()
@@ -99,6 +132,44 @@ change(src/win/wtimer.c "(void *)_beginthread(tim_win32_low_perf_thread, 0, 0);"
                         "(void *)_beginthreadex(NULL, 0, tim_win32_low_perf_thread, NULL, 0, NULL);")
 change(src/win/wtimer.c "   CloseHandle(timer_stop_event);\n"
                         "   CloseHandle(timer_stop_event);\n   CloseHandle(timer_thread);\n")
+
+# The window thread's message loop.
+change(src/win/wwnd.c
+"         while (PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE)) {
+            if (GetMessage(&msg, NULL, 0, 0)) {
+               DispatchMessage(&msg);
+            }
+            else {
+               goto End;
+            }
+         }"
+"         while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+               goto End;
+            DispatchMessage(&msg);
+         }")
+
+# The windowed driver's updates of the window.
+change(src/win/wddwin.c "/* update_matching_window:\n"
+"/* wake_window_thread:
+ *  Has the thread that owns the window go round its message loop once,
+ *  after another thread has updated the window.
+ */
+static void wake_window_thread(HWND allegro_wnd)
+{
+   if (GetWindowThreadProcessId(allegro_wnd, NULL) != GetCurrentThreadId())
+      PostMessage(allegro_wnd, WM_NULL, 0, 0);
+}
+
+
+
+/* update_matching_window:\n")
+change(src/win/wddwin.c
+  "                           offscreen_surface->id, rect, 0, NULL);\n\n   _exit_gfx_critical();\n}"
+  "                           offscreen_surface->id, rect, 0, NULL);\n\n   wake_window_thread(allegro_wnd);\n\n   _exit_gfx_critical();\n}")
+change(src/win/wddwin.c
+  "      IDirectDrawSurface2_ReleaseDC(offscreen_surface->id, src_dc);\n   }\n\n End:\n"
+  "      IDirectDrawSurface2_ReleaseDC(offscreen_surface->id, src_dc);\n   }\n\n   wake_window_thread(allegro_wnd);\n\n End:\n")
 
 # The windowed driver's shut-down.
 change(src/win/wddwin.c "   gfx_directx_exit(NULL);\n\n   _exit_gfx_critical();\n}"
