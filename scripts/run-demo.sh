@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the demo and runs it beside its
 # sample image. The demo itself prints nothing, so this script explains a
-# failed run from its exit status.
+# failed run from its exit status, and a refused image with check_bmp.
 #
 # With --debug-library it builds Allegro from Debian's source in its
 # debugging configuration, in build-debug-library/, runs the demo there and
@@ -39,7 +39,10 @@ case $status in
     0) ;;
     1) echo "magic_pink: Allegro could not start (is there an X display at $DISPLAY?)" >&2 ;;
     2) echo "magic_pink: no 400 x 300 window could be opened at this display's colour depth" >&2 ;;
-    3) echo "magic_pink: magic_pink.bmp is missing, or not a BMP file that Allegro reads" >&2 ;;
+    3) echo "magic_pink: magic_pink.bmp is missing, or not a BMP file that Allegro reads" >&2
+       # The same read, rewrite and check, at the depth the demo took, with
+       # the rule the file breaks.
+       ./check_bmp magic_pink.bmp desktop >&2 || true ;;
     *) echo "magic_pink ended with status $status" >&2 ;;
 esac
 if $debug_library; then
