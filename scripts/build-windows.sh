@@ -79,7 +79,8 @@ for arch in "${architectures[@]}"; do
     rm -rf "${stage:?}"/*
     cp "$build_dir/magic_pink.exe" "$build_dir/magic_pink.bmp" "$stage/"
     $debug_library || "$arch-w64-mingw32-strip" "$stage/magic_pink.exe"
-    sed 's/$/\r/' docs/windows-README.txt >"$stage/README.txt"
+    bits=$([ "$arch" = x86_64 ] && echo 64 || echo 32)
+    sed -e "s/@BITS@/$bits/" -e 's/$/\r/' docs/windows-README.txt >"$stage/README.txt"
     rm -f "dist/$zip_name"
     (cd "$stage" && zip -q -X "$OLDPWD/dist/$zip_name" magic_pink.exe magic_pink.bmp README.txt)
     echo "Wrote dist/$zip_name:"

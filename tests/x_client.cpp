@@ -224,6 +224,34 @@ bool XClient::send_key(unsigned long keysym, bool pressed)
     return true;
 }
 
+bool XClient::cover_and_uncover(XWindow window, const Deadline &deadline)
+{
+    const WindowInfo below = info(window);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;  // placed where we say, as no manager is there
+    attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
+    attributes.event_mask = ExposureMask;
+    const Window cover = XCreateWindow(
+        display_, DefaultRootWindow(display_), below.x, below.y, unsigned(below.width),
+        unsigned(below.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+        CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+    XMapRaised(display_, cover);
+    XSync(display_, False);
+    // The server exposes the cover once it is on screen, painted black.
+    bool shown = false;
+    for (XEvent event; !shown;) {
+        if (XCheckTypedWindowEvent(display_, cover, Expose, &event))
+            shown = true;
+        else if (deadline.passed())
+            break;
+        else
+            pause_between_polls();
+    }
+    XDestroyWindow(display_, cover);
+    XSync(display_, False);
+    return shown;
+}
+
 void XClient::request_close(XWindow window)
 {
     XEvent event{};

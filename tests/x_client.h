@@ -70,6 +70,12 @@ public:
     // manager sends for the close button.
     void request_close(XWindow window);
 
+    // Maps a black window of our own over the whole of `window`, waits
+    // until the server shows it, and takes it away again, as another
+    // program's window passing over it would: `window` is left to repaint
+    // what it uncovered. False if ours never showed by the deadline.
+    bool cover_and_uncover(XWindow window, const Deadline &deadline);
+
 private:
     _XDisplay *display_ = nullptr;
 };

@@ -1,13 +1,17 @@
 #!/bin/sh
-# make-wine-prefix.sh PREFIX PROBE
-# Makes the Wine prefix the tests copy for each run: booted once, without
-# Wine's Mono and Gecko installers, and with Direct3D (which Wine's
-# DirectDraw draws through) set to its GDI renderer, since there is no
-# OpenGL here. Exits 77 (skipped) where PROBE finds that the kernel runs
-# no 32-bit programs, since Debian's wine32 can't start there.
+# make-wine-prefix.sh PREFIX LOADER WINEARCH PROBE
+# Makes the Wine prefix the tests copy for each run, with Wine's LOADER
+# (/usr/lib/wine/wine or wine64) and WINEARCH (win32 or win64): booted
+# once, without Wine's Mono and Gecko installers, and with Direct3D (which
+# Wine's DirectDraw draws through) set to its GDI renderer, since there is
+# no OpenGL here. Exits 77 (skipped) where PROBE finds that this machine
+# can't run the loader, as a kernel without 32-bit support can't run
+# wine32.
 set -u
 prefix=$1
-probe=$2
+loader=$2
+arch=$3
+probe=$4
 
 why_not=$("$probe")
 case $? in
@@ -17,7 +21,8 @@ case $? in
 esac
 
 rm -rf "$prefix"
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix" WINEARCH="$arch" WINELOADER="$loader" WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 trap 'timeout 10 wineserver -k >/dev/null 2>&1' EXIT
 
@@ -26,10 +31,10 @@ fail() {
     rm -rf "$prefix"
     exit 1
 }
-timeout 300 wineboot --init || fail "wineboot --init failed or took over 300 s"
-timeout 60 wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /t REG_SZ /d gdi /f >/dev/null ||
+timeout 300 "$loader" wineboot --init || fail "wineboot --init failed or took over 300 s"
+timeout 60 "$loader" reg add 'HKCU\Software\Wine\Direct3D' /v renderer /t REG_SZ /d gdi /f >/dev/null ||
     fail "the Direct3D renderer could not be set"
 # The wineserver writes the registry to the prefix's files when it ends.
 timeout 60 wineserver -w || fail "the wineserver did not end within 60 s"
 grep -q '"renderer"="gdi"' "$prefix/user.reg" || fail "user.reg lacks the gdi renderer"
-echo "Wine prefix ready in $prefix"
+echo "Wine prefix ($arch) ready in $prefix"

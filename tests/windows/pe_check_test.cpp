@@ -1,21 +1,33 @@
-// Each cross-built .exe, read as a file: a 32-bit x86 console program that
-// imports only from Windows' own DLLs, so it runs on a Windows with nothing
-// installed beside it. Needs neither Wine nor a 32-bit kernel.
+// Each cross-built .exe, read as a file: a console program for its
+// architecture (PE32 for i386, PE32+ for x86-64) that imports only from
+// Windows' own DLLs, so it runs on a Windows with nothing installed beside
+// it. Needs neither Wine nor a 32-bit kernel.
 #include "pe_image.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
+#include <stdexcept>
 
 #ifndef WINDOWS_EXES
-#error "WINDOWS_EXES must list the cross-built programs as name=path|..."
+#error "WINDOWS_EXES must list the cross-built programs as name=arch=path|..."
 #endif
 
 namespace {
 
+// What an architecture's image must say of itself.
+struct Architecture {
+    std::uint16_t machine, magic;
+    const char *machine_name, *magic_name;
+};
+const Architecture kI686{kMachineI386, kPe32Magic, "i386 (0x14c)", "PE32 (0x10b)"};
+const Architecture kX86_64{kMachineAmd64, kPe32PlusMagic, "x86-64 (0x8664)", "PE32+ (0x20b)"};
+
 struct Exe {
     std::string name, path;
+    Architecture arch;
 };
 void PrintTo(const Exe &e, std::ostream *os) { *os << e.name; }
 
@@ -23,20 +35,29 @@ std::vector<Exe> cross_built_exes()
 {
     std::vector<Exe> out;
     std::stringstream list(WINDOWS_EXES);
-    for (std::string item; std::getline(list, item, '|');)
-        if (const auto eq = item.find('='); eq != std::string::npos)
-            out.push_back({item.substr(0, eq), item.substr(eq + 1)});
+    for (std::string item; std::getline(list, item, '|');) {
+        const auto eq = item.find('='), eq2 = item.find('=', eq + 1);
+        if (eq == std::string::npos || eq2 == std::string::npos)
+            continue;
+        const std::string arch = item.substr(eq + 1, eq2 - eq - 1);
+        if (arch != "i686" && arch != "x86_64")
+            throw std::runtime_error("unknown architecture " + arch + " in WINDOWS_EXES");
+        out.push_back({item.substr(0, eq), item.substr(eq2 + 1), arch == "i686" ? kI686 : kX86_64});
+    }
     return out;
 }
 
-// Empty if the image is what a Windows user can run as it is.
-std::string problems_of(const PeImage &image)
+// Empty if the image is what a Windows user of that architecture can run
+// as it is.
+std::string problems_of(const PeImage &image, const Architecture &arch)
 {
     std::ostringstream out;
-    if (image.machine != kMachineI386)
-        out << "\n  machine 0x" << std::hex << image.machine << std::dec << ", not i386 (0x14c)";
-    if (image.magic != kPe32Magic)
-        out << "\n  not a 32-bit (PE32) image";
+    if (image.machine != arch.machine)
+        out << "\n  machine 0x" << std::hex << image.machine << std::dec << ", not "
+            << arch.machine_name;
+    if (image.magic != arch.magic)
+        out << "\n  optional header magic 0x" << std::hex << image.magic << std::dec << ", not "
+            << arch.magic_name;
     if (image.subsystem != kSubsystemWindowsCui)
         out << "\n  subsystem " << image.subsystem << ", not the console (3)";
     for (const std::string &dll : image.imported_dlls)
@@ -47,35 +68,49 @@ std::string problems_of(const PeImage &image)
 
 class CrossBuiltExe : public testing::TestWithParam<Exe> {};
 
-TEST_P(CrossBuiltExe, IsAnI386ConsoleProgramNeedingOnlyWindowsDlls)
+TEST_P(CrossBuiltExe, IsAConsoleProgramForItsArchitectureNeedingOnlyWindowsDlls)
 {
     const Bytes file = read_file(GetParam().path);
     ASSERT_FALSE(file.empty()) << GetParam().path << " is missing: run scripts/build-windows.sh --with-tests";
     const PeImage image = read_pe_image(file);
-    EXPECT_EQ(problems_of(image), "") << GetParam().path;
+    EXPECT_EQ(problems_of(image, GetParam().arch), "") << GetParam().path;
     // A static link of the runtimes leaves Windows' C library as the only
     // runtime DLL; a missing import table would mean a misread file.
     EXPECT_NE(std::find(image.imported_dlls.begin(), image.imported_dlls.end(), "KERNEL32.dll"),
               image.imported_dlls.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(Exes, CrossBuiltExe, testing::ValuesIn(cross_built_exes()),
-                         [](const auto &info) { return info.param.name; });
-
-// The same file with one import renamed in place, as a build that linked
-// a runtime DLL would show it: the check must name it.
-TEST(PeCheck, NamesADllThatWindowsDoesNotShip)
+// Each demo with one import renamed in place, as a build that linked a
+// runtime DLL would show it: the check must name it.
+TEST_P(CrossBuiltExe, NamesADllThatWindowsDoesNotShip)
 {
-    Bytes file = read_file(cross_built_exes().at(0).path);
+    if (GetParam().name.find("magic_pink") == std::string::npos)
+        GTEST_SKIP() << "only the demos import ddraw.dll";
+    Bytes file = read_file(GetParam().path);
     ASSERT_FALSE(file.empty());
     // Renamed to a name of the same length, so nothing else moves.
     const std::string from = "ddraw.dll", to = "libdw.dll";
     const auto at = std::search(file.begin(), file.end(), from.begin(), from.end());
     ASSERT_NE(at, file.end()) << "the demo imports no ddraw.dll";
     std::copy(to.begin(), to.end(), at);
-    const std::string found = problems_of(read_pe_image(file));
+    const std::string found = problems_of(read_pe_image(file), GetParam().arch);
     EXPECT_NE(found.find("imports libdw.dll"), std::string::npos) << found;
 }
+
+// Each image checked against the other architecture: the check must tell
+// them apart.
+TEST_P(CrossBuiltExe, IsRefusedForTheOtherArchitecture)
+{
+    const Bytes file = read_file(GetParam().path);
+    ASSERT_FALSE(file.empty());
+    const Architecture &other = GetParam().arch.machine == kMachineI386 ? kX86_64 : kI686;
+    const std::string found = problems_of(read_pe_image(file), other);
+    EXPECT_NE(found.find(std::string("not ") + other.machine_name), std::string::npos) << found;
+    EXPECT_NE(found.find(std::string("not ") + other.magic_name), std::string::npos) << found;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exes, CrossBuiltExe, testing::ValuesIn(cross_built_exes()),
+                         [](const auto &info) { return info.param.name; });
 
 TEST(PeCheck, RefusesAFileThatIsNoPeImage)
 {

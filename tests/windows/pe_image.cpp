@@ -57,7 +57,7 @@ PeImage read_pe_image(const Bytes &file)
     const std::uint32_t optional_size = r.u16(coff + 16);
     const std::size_t optional = coff + 20;
     image.magic = std::uint16_t(r.u16(optional));
-    if (image.magic != kPe32Magic && image.magic != 0x20b)
+    if (image.magic != kPe32Magic && image.magic != kPe32PlusMagic)
         throw std::runtime_error("unknown optional header magic");
     image.subsystem = std::uint16_t(r.u16(optional + 68));
     // The data directories follow the fields, whose size depends on the magic.

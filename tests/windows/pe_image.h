@@ -9,14 +9,16 @@
 #include <vector>
 
 struct PeImage {
-    std::uint16_t machine = 0;    // 0x14c: i386
+    std::uint16_t machine = 0;    // 0x14c: i386, 0x8664: x86-64
     std::uint16_t magic = 0;      // 0x10b: PE32, 0x20b: PE32+
     std::uint16_t subsystem = 0;  // 2: Windows GUI, 3: Windows CUI (console)
     std::vector<std::string> imported_dlls;  // as the file names them
 };
 
 inline constexpr std::uint16_t kMachineI386 = 0x14c;
+inline constexpr std::uint16_t kMachineAmd64 = 0x8664;
 inline constexpr std::uint16_t kPe32Magic = 0x10b;
+inline constexpr std::uint16_t kPe32PlusMagic = 0x20b;
 inline constexpr std::uint16_t kSubsystemWindowsCui = 3;
 
 // Throws std::runtime_error, saying what is wrong, for a file that is not

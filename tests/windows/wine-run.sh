@@ -1,6 +1,7 @@
 #!/bin/sh
-# wine-run.sh TEMPLATE_PREFIX PROGRAM.exe [ARGUMENTS...]
-# Runs a Windows program under Wine in a private copy of the tests' Wine
+# wine-run.sh TEMPLATE_PREFIX LOADER PROGRAM.exe [ARGUMENTS...]
+# Runs a Windows program under Wine's LOADER (/usr/lib/wine/wine for a
+# 32-bit prefix, wine64 for a 64-bit one) in a private copy of the tests' Wine
 # prefix, made in $HOME (the run's own folder), so every run has its own
 # wineserver and desktop process on its own X display, as a user's first
 # start of the program would. Ends with the program's exit status, after
@@ -8,7 +9,8 @@
 # stopped itself (SIGTERM from a test at its deadline), it ends them too.
 set -u
 template=$1
-shift
+loader=$2
+shift 2
 prefix=$HOME/wine-prefix
 
 # Hard links for the prefix's files, which a run only reads, where the
@@ -21,14 +23,14 @@ fi
 for registry in "$template"/*.reg; do
     cp --remove-destination "$registry" "$prefix/" || exit 125
 done
-export WINEPREFIX="$prefix"
+export WINEPREFIX="$prefix" WINELOADER="$loader"
 
 end_wine() {
     timeout 10 wineserver -k >/dev/null 2>&1
 }
 trap 'end_wine; wait "$program"; exit 143' TERM INT
 
-wine "$@" &
+"$loader" "$@" &
 program=$!
 wait "$program"
 status=$?

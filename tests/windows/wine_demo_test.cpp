@@ -1,8 +1,10 @@
 // The cross-built magic_pink.exe under Wine, on the harness's own Xvfb,
 // driven as the Linux demo is: its picture and where its window stands,
-// which keys end it, and its exit status without a readable image. Each
-// run has a private copy of the tests' Wine prefix (wine-run.sh). Where
-// the kernel runs no 32-bit programs, these tests skip and say so.
+// which keys end it, its exit status without a readable image, and the
+// trace log of its debugging-library build. Each run has a private copy of
+// the tests' Wine prefix (wine-run.sh). Built once per architecture; for
+// the 32-bit one, where the kernel runs no 32-bit programs, these tests
+// skip and say so.
 #include "bmp_samples.h"
 #include "demo_test.h"
 #include "kernel_probe.h"
@@ -15,8 +17,9 @@
 
 #include <cstdlib>
 
-#if !defined(WINDOWS_DEMO) || !defined(WINE_RUN) || !defined(WINE_PREFIX_TEMPLATE)
-#error "WINDOWS_DEMO, WINE_RUN and WINE_PREFIX_TEMPLATE must be defined"
+#if !defined(WINDOWS_DEMO) || !defined(WINE_RUN) || !defined(WINE_LOADER) || \
+    !defined(WINE_PREFIX_TEMPLATE) || !defined(NEEDS_32_BIT_KERNEL)
+#error "WINDOWS_DEMO, WINE_RUN, WINE_LOADER, WINE_PREFIX_TEMPLATE and NEEDS_32_BIT_KERNEL must be defined"
 #endif
 
 namespace {
@@ -34,11 +37,14 @@ struct Probe {
     bool unsupported = false;
     std::string why_not;
 };
+// Wine's 64-bit loader runs on any x86-64 kernel; the 32-bit one needs
+// the kernel's 32-bit support.
 const Probe &probe()
 {
     static const Probe result = [] {
         Probe p;
-        p.why_not = probe_32_bit_programs(p.unsupported);
+        if (NEEDS_32_BIT_KERNEL)
+            p.why_not = probe_32_bit_programs(p.unsupported);
         return p;
     }();
     return result;
@@ -57,12 +63,12 @@ protected:
     }
 };
 
-DemoOptions under_wine(ImageFile image)
+DemoOptions under_wine(ImageFile image, const char *program = WINDOWS_DEMO)
 {
     DemoOptions options;
-    options.program = WINDOWS_DEMO;
+    options.program = program;
     options.image = std::move(image);
-    options.wrapper = {WINE_RUN, WINE_PREFIX_TEMPLATE};
+    options.wrapper = {WINE_RUN, WINE_PREFIX_TEMPLATE, WINE_LOADER};
     // Wine's own messages off, so the demo's silence can be checked; and
     // no installer prompts for Mono or Gecko.
     options.extra_env = {{"PATH", "/usr/bin:/bin"},
@@ -121,6 +127,20 @@ TEST_P(WinePicture, FillsTheCentredWindowWithTheImageOverCyan)
 
 INSTANTIATE_TEST_SUITE_P(Depths, WinePicture, testing::ValuesIn(kDepths),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Once shown, the picture is the library's to keep: a window passing over
+// the demo's leaves it to repaint, and it must.
+TEST_F(WineDemoTest, RepaintsThePictureAfterAnotherWindowUncoversIt)
+{
+    DemoOnScreen *shown = show(24, region_image());
+    ASSERT_NE(shown, nullptr);
+    const std::vector<PixelCheck> whole = window_showing(RegionPicture::make());
+    expect_picture(*shown, whole, kEightBits);
+    ASSERT_TRUE(shown->client.cover_and_uncover(shown->window, Deadline(kWindowBudget)))
+        << "the covering window never showed";
+    expect_picture(*shown, whole, kEightBits);
+    expect_key_ends_it(*shown, XK_space);
+}
 
 // ---- Input -----------------------------------------------------------------
 
@@ -205,5 +225,35 @@ TEST_P(WineUnreadableImage, EndsWithStatusThree)
 
 INSTANTIATE_TEST_SUITE_P(Images, WineUnreadableImage, testing::ValuesIn(unreadable_images()),
                          [](const auto &info) { return info.param.name; });
+
+
+// ---- The debugging-library build ---------------------------------------
+
+#ifdef WINDOWS_DEBUG_DEMO
+// Lines the library writes from allegro_init() to the mode set.
+const char *const kStartUpLines[] = {
+    "al-main INFO: Allegro initialised (instance 1)",
+    "al-gfx INFO: Called set_gfx_mode(2, 400, 300, 0, 0).",
+    "al-gfx INFO: set_gfx_card success for 400x300x32.",
+};
+
+TEST_F(WineDemoTest, DebugLibraryBuildTracesStartUpIntoAllegroLog)
+{
+    DemoOnScreen *shown = show(24, under_wine(image_of(RegionPicture::make()), WINDOWS_DEBUG_DEMO));
+    ASSERT_NE(shown, nullptr);
+    expect_picture(*shown, kDrawn, kEightBits);
+    expect_key_ends_it(*shown, XK_q);
+    // The run's folder is the working directory, where the .exe's user
+    // would find the log: beside the program and its image.
+    struct stat st;
+    const std::string path = shown->demo.path_of("allegro.log");
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << "no allegro.log in the working directory";
+    const Bytes bytes = read_file(path);
+    const std::string log(bytes.begin(), bytes.end());
+    for (const char *line : kStartUpLines)
+        EXPECT_NE(log.find(line), std::string::npos) << "allegro.log lacks \"" << line << "\":\n"
+                                                     << log.substr(0, 2000);
+}
+#endif
 
 }  // namespace

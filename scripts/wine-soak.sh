@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Cold starts of each Windows build under Wine, to count the faults that
+# show only now and then: RUNS (default 50) of each path for each .exe,
+# two at a time, with a third process keeping one core busy beside them.
+# A measurement, not a test.
+#
+#   scripts/wine-soak.sh [RUNS] [DEMO.exe...]
+#
+# By default it soaks build-windows-x86_64/magic_pink.exe (wine64), and
+# build-windows-i686/magic_pink.exe (wine32) where the kernel runs 32-bit
+# programs; an .exe given by path is taken as 64-bit if its name or folder
+# says x86_64, else 32-bit. Paths: "picture" (the whole picture must show,
+# a key must end it with 0) and "missing" (no image: status 3). For each
+# it reports how many runs stalled at start-up, lost their first picture,
+# hung at exit or ended with a wrong status, and the median time from the
+# start to the whole picture.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${1:-50}
+shift || true
+case $runs in
+    '' | *[!0-9]*) echo "usage: scripts/wine-soak.sh [RUNS] [DEMO.exe...]" >&2; exit 2 ;;
+esac
+
+scripts/install-packages.sh --add-architecture i386 \
+    g++ make cmake pkg-config liballegro4-dev xvfb libx11-dev libxtst-dev libgtest-dev \
+    g++-mingw-w64-i686 g++-mingw-w64-x86-64 zip wine wine32:i386 wine64
+if [ $# -eq 0 ]; then
+    scripts/build-windows.sh --with-tests >/dev/null
+fi
+scripts/build.sh build -DBUILD_TESTING=ON -DMAGIC_PINK_WINDOWS_TESTS=AUTO >/dev/null
+cmake --build build --target wine_soak probe_32_bit >/dev/null
+
+exes=("$@")
+if [ ${#exes[@]} -eq 0 ]; then
+    exes=(build-windows-x86_64/magic_pink.exe)
+    if why_not=$(build/tests/windows/probe_32_bit); then
+        exes+=(build-windows-i686/magic_pink.exe)
+    else
+        echo "The 32-bit .exe is left out: $why_not" >&2
+    fi
+fi
+
+work=$(mktemp -d)
+busy=
+cleanup() {
+    [ -n "$busy" ] && kill "$busy" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A core kept busy, as a loaded machine would.
+sh -c 'while :; do :; done' &
+busy=$!
+
+for exe in "${exes[@]}"; do
+    case $exe in
+        *x86_64*) arch=win64 loader=/usr/lib/wine/wine64 ;;
+        *) arch=win32 loader=/usr/lib/wine/wine ;;
+    esac
+    prefix=$work/prefix-$arch
+    [ -d "$prefix" ] ||
+        tests/windows/make-wine-prefix.sh "$prefix" "$loader" "$arch" true >/dev/null
+    for path in picture missing; do
+        # Two soakers at a time, each its own HOME for its prefix copies.
+        half=$(( (runs + 1) / 2 ))
+        soakers=()
+        for soaker in 1 2; do
+            count=$(( soaker == 1 ? half : runs - half ))
+            mkdir -p "$work/home-$soaker"
+            HOME=$work/home-$soaker build/tests/windows/wine_soak "$path" "$count" \
+                tests/windows/wine-run.sh "$prefix" "$loader" "$exe" >"$work/$soaker.out" &
+            soakers+=($!)
+        done
+        wait "${soakers[@]}"
+        cat "$work/1.out" "$work/2.out" | awk -v exe="$exe" -v path="$path" '
+            { total++ }
+            $2 == "ok" { ok++; if (NF > 2) times[++timed] = $3 + 0; next }
+            { faults[$2]++ }
+            END {
+                line = sprintf("%s, %s: %d of %d ok", exe, path, ok, total)
+                for (f in faults) line = line sprintf(", %d %s", faults[f], f)
+                if (timed) {
+                    n = asort(times)
+                    line = line sprintf("; median %d ms to the whole picture", times[int((n + 1) / 2)])
+                }
+                print line
+            }'
+    done
+done

@@ -1,0 +1,134 @@
+// Cold starts of a Windows build of the demo under Wine, one after another,
+// each on its own Xvfb (depth 24) and in its own copy of a Wine prefix
+// (wine-run.sh), with one line printed per run saying how it went:
+//   wine_soak picture|missing RUNS WINE_RUN PREFIX LOADER DEMO.exe
+// picture: the tests' region picture; the whole window must show it,
+// and a key must end it with 0. missing: no image; it must end with 3.
+// A line is "<path> ok [<ms to the whole picture>]" or "<path> <fault>",
+// the fault one of
+//   stalled        it never got to a 400 x 300 window (start-up hung)
+//   lost-picture   the window is 400 x 300 but never showed the picture
+//   hung-at-exit   past its picture (or the failed load), it never ended
+//   status-<text>  it ended, but not with the status expected.
+// scripts/wine-soak.sh runs it, two at a time, and counts the lines.
+#include "demo_run.h"
+#include "test_pictures.h"
+#include "window_checks.h"
+#include "x_client.h"
+#include "x_server.h"
+
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::seconds;
+
+// As the Wine tests allow, with their time scale of 3.
+constexpr seconds kWindowBudget(30), kPictureBudget(15), kExitBudget(15);
+
+struct Soak {
+    std::string wine_run, prefix, loader, demo;
+};
+
+DemoOptions options_for(const Soak &soak, const XServer &server, ImageFile image)
+{
+    DemoOptions options;
+    options.program = soak.demo;
+    options.display = server.display();
+    options.image = std::move(image);
+    options.wrapper = {soak.wine_run, soak.prefix, soak.loader};
+    options.extra_env = {{"PATH", "/usr/bin:/bin"},
+                         {"WINEDEBUG", "-all"},
+                         {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+    return options;
+}
+
+bool is_full_size(XClient &client, XWindow window)
+{
+    try {
+        const WindowInfo info = client.info(window);
+        return info.width == kWindowWidth && info.height == kWindowHeight;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// Why a run that didn't end in time didn't: where its window got to.
+std::string stuck(XClient &client)
+{
+    const XWindow window = client.wait_for_window("magic_pink", Deadline(std::chrono::milliseconds(0)));
+    return window != kNoWindow && is_full_size(client, window) ? "hung-at-exit" : "stalled";
+}
+
+std::string picture_run(const Soak &soak)
+{
+    static const std::vector<PixelCheck> whole = window_showing(RegionPicture::make());
+    XServer server(24);
+    XClient client(server.display());
+    const auto start = Clock::now();
+    DemoRun demo(options_for(soak, server, image_of(RegionPicture::make())));
+
+    const XWindow window = client.wait_for_window("magic_pink", Deadline(kWindowBudget));
+    if (window == kNoWindow)
+        return "stalled";
+    bool shown = false;
+    client.capture_until(
+        window,
+        [&](const Capture &c) {
+            return c.width == kWindowWidth && c.height == kWindowHeight && all_match(c, whole, kEightBits);
+        },
+        Deadline(kPictureBudget), shown);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (!shown)
+        return is_full_size(client, window) ? "lost-picture" : "stalled";
+
+    if (!client.focus(window, Deadline(kWindowBudget)) || !client.press_and_release(XK_q))
+        return "status-no-focus";
+    const auto status = demo.wait_exit(Deadline(kExitBudget));
+    if (!status)
+        return "hung-at-exit";
+    if (!status->is_code(0))
+        return "status-" + status->describe();
+    return "ok " + std::to_string(int(ms + 0.5));
+}
+
+std::string missing_image_run(const Soak &soak)
+{
+    XServer server(24);
+    XClient client(server.display());
+    DemoRun demo(options_for(soak, server, ImageFile::none()));
+    const auto status = demo.wait_exit(Deadline(kWindowBudget + kExitBudget));
+    if (!status)
+        return stuck(client);
+    return status->is_code(3) ? "ok" : "status-" + status->describe();
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    const std::string path = argc == 7 ? argv[1] : "";
+    if (path != "picture" && path != "missing") {
+        std::cerr << "usage: wine_soak picture|missing RUNS WINE_RUN PREFIX LOADER DEMO.exe\n";
+        return 2;
+    }
+    const int runs = std::stoi(argv[2]);
+    // The demo runs in a fresh folder, so its path must not be relative.
+    const Soak soak{std::filesystem::absolute(argv[3]).string(), std::filesystem::absolute(argv[4]).string(),
+                    argv[5], std::filesystem::absolute(argv[6]).string()};
+    for (int run = 0; run < runs; ++run) {
+        std::string result;
+        try {
+            result = path == "picture" ? picture_run(soak) : missing_image_run(soak);
+        } catch (const std::exception &e) {
+            result = std::string("harness-error ") + e.what();
+        }
+        std::cout << path << ' ' << result << std::endl;
+    }
+    return 0;
+}
