@@ -18,7 +18,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # Everything in one apt-get run; wine32 comes from dpkg's i386 architecture.
 "$here/install-packages.sh" --add-architecture i386 \
     g++ make cmake pkg-config liballegro4-dev \
-    xvfb libx11-dev libxtst-dev libgtest-dev valgrind imagemagick \
+    xvfb libx11-dev libxtst-dev libgtest-dev valgrind imagemagick graphicsmagick python3-pil netpbm \
     libxext-dev libxcursor-dev libxpm-dev libxxf86vm-dev \
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 zip wine wine32:i386 wine64
 
