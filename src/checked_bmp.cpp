@@ -183,7 +183,7 @@ std::string prepare(const unsigned char *data, std::size_t size, int color_depth
 std::string checked_bmp_refusal_from_memory(const unsigned char *data, std::size_t size, int color_depth)
 {
    std::vector<unsigned char> rewritten;
-   ReaderBytes bytes;
+   ReaderBytes bytes = {nullptr, 0, 0};
    return prepare(data, size, color_depth, rewritten, bytes);
 }
 
@@ -199,7 +199,7 @@ std::string checked_bmp_refusal(const char *filename, int color_depth)
 BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size)
 {
    std::vector<unsigned char> rewritten;
-   ReaderBytes bytes;
+   ReaderBytes bytes = {nullptr, 0, 0};
    if (!prepare(data, size, get_color_depth(), rewritten, bytes).empty())
       return NULL;
 
