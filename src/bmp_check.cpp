@@ -257,7 +257,7 @@ std::string bitmap_rows(const BmpHeader &header, const Format &format, std::int6
       return std::string("a top-down ") + layout_name(format.layout) +
              " file (negative height), which is not a valid BMP";   // the reader starts at row height - 1
    if (stored == INT32_MIN)
-      return "a height of -2147483648, whose size is no int";
+      return "a height of -2147483648, which no bitmap can have";
    if (stored < 0 && !kLongHas32Bits)
       return "top-down rows (negative height), which Allegro's reader misreads where long has 64 bits";
    rows = stored < 0 ? -stored : stored;
@@ -474,7 +474,7 @@ std::string refusal(Cursor &in, int color_depth, std::uint64_t also_held)
       const std::uint64_t needed = rows_size(width, std::uint64_t(rows), header.bit_count);
       const std::uint64_t present = pixel_start > in.size() ? 0 : in.size() - pixel_start;
       if (pixel_start > in.size())
-         return "bfOffBits " + number(header.offset_bits) + " is past the end of the file, at byte " +
+         return "bfOffBits " + number(header.offset_bits) + " points past the end of the file, at byte " +
                 number(in.size());
       if (needed > present)
          return "the file ends " + number(needed - present) + " bytes before the end of its pixels";
@@ -485,11 +485,11 @@ std::string refusal(Cursor &in, int color_depth, std::uint64_t also_held)
    // Indices past the palette would take their colours from stack garbage;
    // a palette of every index the bit count can form needs no looking.
    const int entries = palette_entries(palette_bytes, header.windows());
-   const std::string indexed = number(header.bit_count) + "-bit palette image";
+   const std::string indexed = (header.bit_count == 8 ? "an " : "a ") + number(header.bit_count) + "-bit palette image";
    if (entries == 0)
-      return "a " + indexed + " without a palette";
+      return indexed + " without a palette";
    if (!in.take(std::uint64_t(palette_bytes)))
-      return "the file ends inside the palette of its " + indexed;
+      return "the file ends inside the palette of " + indexed;
    const bool track_indices = entries < (1 << header.bit_count);
 
    int max_index = 0;

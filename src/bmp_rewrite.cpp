@@ -315,7 +315,7 @@ std::string bmp_rewrite(const unsigned char *data, std::size_t size, std::vector
    if (s.offset_bits < s.tables_end)
       return "bfOffBits " + std::to_string(s.offset_bits) + inside + std::to_string(s.tables_end);
    if (s.offset_bits > size)
-      return "bfOffBits " + std::to_string(s.offset_bits) + " is past the end of the file, at byte " +
+      return "bfOffBits " + std::to_string(s.offset_bits) + " points past the end of the file, at byte " +
              std::to_string(size);
 
    // The palette the picture's indices can reach: biClrUsed entries, or

@@ -581,7 +581,7 @@ std::vector<CraftedBmp> crafted_bmps()
         "4 x 1073741824 pixels, more than the 384 MiB a load may take");
     add("rgb24_height_0x80000000", "24-bit, 2 x 0x80000000, whose absolute value is no int",
         assemble({2, INT32_MIN, 24, kBiRgb}, {}, Bytes(64, 0x80)),
-        "a height of -2147483648, whose size is no int");
+        "a height of -2147483648, which no bitmap can have");
     add("rle8_height_minus_2", "RLE8, 4 x -2 (top-down)",
         rle_file(8, 4, -2, {0x04, 0x01, 0x00, 0x01}),
         "a top-down RLE8 file (negative height), which is not a valid BMP");
@@ -606,7 +606,7 @@ std::vector<CraftedBmp> crafted_bmps()
         Bytes far = colour_file(true_colour_picture(), Packing::k24);
         set32(far, 10, 0x7FFFFFF0);
         add("rgb24_offset_past_end", "24-bit with bfOffBits 0x7FFFFFF0 in a small file", far,
-            "bfOffBits 2147483632 is past the end of the file, at byte 102");
+            "bfOffBits 2147483632 points past the end of the file, at byte 102");
     }
 
     // Pixels not where bfOffBits says. The reader takes bitfields pixels
@@ -638,13 +638,13 @@ std::vector<CraftedBmp> crafted_bmps()
 
     // Palettes. The reader's palette is uninitialised stack memory.
     add("pal8_without_palette", "8-bit without a palette (bfOffBits 54)",
-        assemble({4, 2, 8, kBiRgb}, {}, Bytes(8, 3)), "a 8-bit palette image without a palette");
+        assemble({4, 2, 8, kBiRgb}, {}, Bytes(8, 3)), "an 8-bit palette image without a palette");
     add("pal8_index_past_palette", "8-bit with 2 palette entries and pixels of index 7",
         assemble({4, 2, 8, kBiRgb}, palette_bytes({kRed, kBlue}, false), Bytes(8, 7)),
         "a pixel of palette index 7 in a palette of 2 colours");
     add("rle8_without_palette", "RLE8 without a palette",
         rle_file(8, 4, 2, {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x01}, {}),
-        "a 8-bit palette image without a palette");
+        "an 8-bit palette image without a palette");
     add("rle4_index_past_palette", "RLE4 with 4 palette entries and a run of index 9",
         rle_file(4, 4, 2, {0x04, 0x99, 0x00, 0x01}, {kRed, kGreen, kBlue, kWhite}),
         "a pixel of palette index 9 in a palette of 4 colours");
@@ -722,7 +722,7 @@ std::vector<CraftedBmp> crafted_bmps()
         Bytes past_end = v5_rgb24;
         set32(past_end, 10, 4000);
         add("v5_offset_past_end", "V5 header with bfOffBits past the end", past_end,
-            "bfOffBits 4000 is past the end of the file, at byte 186");
+            "bfOffBits 4000 points past the end of the file, at byte 186");
         add("v5_rows_cut", "V5 24-bit with its last row missing", Bytes(v5_rgb24.begin(), v5_rgb24.end() - 16),
             "the file ends 15 bytes before the end of its pixels");
         Bytes jpeg = v5_rgb24;
