@@ -1,10 +1,17 @@
-// How long the BMP check takes next to the load it guards, at 32 bits, on
-// 4000 x 3000 files: uncompressed 24-bit, RLE8 of mixed runs, and RLE8 of
-// absolute runs only (the most bytes an RLE8 stream of that size has).
-// check/ is the check on the bytes in memory; checked_load/ the demo's
-// load from memory, check included; file/ the demo's whole load by name,
-// the read included; load_bitmap/ Allegro's own load of the file, unchecked.
+// How long the BMP check and the rewrite take next to the load they
+// guard, at 32 bits, on 4000 x 3000 files: uncompressed 24-bit, RLE8 of
+// mixed runs, and RLE8 of absolute runs only (the most bytes an RLE8
+// stream of that size has); and the forms the rewrite turns into those:
+// 24-bit with the V5 header, 24-bit top-down, and RLE8 3999 wide whose
+// rows run on into their padding, as ImageMagick writes them.
+// check/ is the check on the bytes in memory; rewrite/ the rewrite alone
+// (for files the reader takes as they are, the walk that finds so);
+// checked_load/ the demo's load from memory, rewrite and check included;
+// file/ the demo's whole load by name, the read included; load_bitmap/
+// Allegro's own load of the file, unchecked (only for the forms it reads:
+// it refuses the V5 header and misreads the other two).
 #include "bmp_check.h"
+#include "bmp_rewrite.h"
 #include "bmp_writer.h"
 #include "checked_bmp.h"
 
@@ -23,8 +30,8 @@ namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 
-// An RLE8 file of kWidth x kHeight with a grey palette.
-Bytes rle8_file(const Bytes &stream)
+// An RLE8 file of kWidth x kHeight (or `width`) with a grey palette.
+Bytes rle8_file(const Bytes &stream, int width = kWidth)
 {
     constexpr std::uint32_t kPaletteEntries = 256, kBiRle8 = 1;
     constexpr std::uint32_t offset = 54 + 4 * kPaletteEntries;
@@ -33,7 +40,7 @@ Bytes rle8_file(const Bytes &stream)
     put32(out, 0);
     put32(out, offset);
     put32(out, 40);
-    put32(out, kWidth);
+    put32(out, std::uint32_t(width));
     put32(out, kHeight);
     put16(out, 1);
     put16(out, 8);
@@ -49,13 +56,22 @@ Bytes rle8_file(const Bytes &stream)
     return out;
 }
 
-Bytes rgb24_file()
+Picture photo()
 {
     Picture picture(kWidth, kHeight, Rgb{});
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             picture.at(x, y) = {std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y)};
-    return bmp24(picture);
+    return picture;
+}
+
+Bytes rgb24_file(std::uint32_t info_size = 40, bool top_down = false)
+{
+    BmpLayout layout;
+    layout.info_size = info_size;
+    layout.colour_space = info_size == 124;
+    layout.top_down = top_down;
+    return bmp_file(photo(), layout);
 }
 
 // Each row: 16 times a run of 200 pixels then 50 pixels written out.
@@ -102,11 +118,27 @@ std::string write_temp(const std::string &name, const Bytes &bytes)
     return path;
 }
 
+// The bytes the check judges: the rewritten copy, or the file itself.
+Bytes reader_form(const Bytes &bytes)
+{
+    std::vector<unsigned char> out;
+    bmp_rewrite(bytes.data(), bytes.size(), out);
+    return out.empty() ? bytes : Bytes(out.begin(), out.end());
+}
+
 void check(benchmark::State &state, const Bytes &bytes)
 {
     for (auto _ : state)
         if (!bmp_is_safe_to_load(bytes.data(), bytes.size(), 32))
             state.SkipWithError("the check refused the file");
+}
+
+void rewrite(benchmark::State &state, const Bytes &bytes)
+{
+    std::vector<unsigned char> out;
+    for (auto _ : state)
+        if (!bmp_rewrite(bytes.data(), bytes.size(), out).empty())
+            state.SkipWithError("the rewrite refused the file");
 }
 
 void checked_load(benchmark::State &state, const Bytes &bytes)
@@ -160,7 +192,13 @@ int main(int argc, char *argv[])
         {"rgb24", rgb24_file()},
         {"rle8_mixed", rle8_file(rle8_mixed_stream())},
         {"rle8_absolute", rle8_file(rle8_absolute_stream())},
+        {"rgb24_v5", rgb24_file(124)},
+        {"rgb24_top_down", rgb24_file(40, true)},
+        // The mixed stream in rows 3999 wide: each row's last absolute run
+        // runs on to 4000, into the padding.
+        {"rle8_to_padding", rle8_file(rle8_mixed_stream(), kWidth - 1)},
     };
+    const std::size_t kReaderTakes = 3;   // the first three, as they are
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto &[name, bytes] : samples)
         files.push_back({name, write_temp(name, bytes)});
@@ -168,11 +206,14 @@ int main(int argc, char *argv[])
         const std::string &name = samples[i].first;
         const Bytes &bytes = samples[i].second;
         const std::string &path = files[i].second;
-        benchmark::RegisterBenchmark(("check/" + name).c_str(), check, bytes)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("check/" + name).c_str(), check, reader_form(bytes))
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("rewrite/" + name).c_str(), rewrite, bytes)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("checked_load/" + name).c_str(), checked_load, bytes)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("file/" + name).c_str(), file_load, path)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("load_bitmap/" + name).c_str(), load, path)->Unit(benchmark::kMillisecond);
+        if (i < kReaderTakes)
+            benchmark::RegisterBenchmark(("load_bitmap/" + name).c_str(), load, path)->Unit(benchmark::kMillisecond);
     }
 
     benchmark::Initialize(&argc, argv);

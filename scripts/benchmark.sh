@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmark of the BMP check against load_bitmap() on
-# 4000 x 3000 files, with optimisation on. Extra arguments go to Google
+# Builds and runs the benchmark of the BMP check and the rewrite against
+# the load on 4000 x 3000 files, with optimisation on. Extra arguments go to Google
 # Benchmark, e.g. --benchmark_repetitions=5.
 set -euo pipefail
 cd "$(dirname "$0")/.."
