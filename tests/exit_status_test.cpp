@@ -79,8 +79,13 @@ const UnreadableImage kUnreadableImages[] = {
     {"empty_file", ImageFile::of({})},
     {"text_file", text_file()},
     {"directory", ImageFile::directory()},
-    // Allegro reads only the 40- and 12-byte info headers.
-    {"v5_header", ImageFile::of(bmp24_v5(RegionPicture::make()))},
+    // A newer header is rewritten into the 40-byte one Allegro reads, but
+    // not one the file ends inside.
+    {"v5_header_cut", ImageFile::of([] {
+         Bytes v5 = bmp24_v5(RegionPicture::make());
+         v5.resize(100);
+         return v5;
+     }())},
 };
 
 class UnreadableImageTest : public ExitStatusTest,
