@@ -60,8 +60,11 @@ for exe in "${exes[@]}"; do
         *) arch=win32 loader=/usr/lib/wine/wine ;;
     esac
     prefix=$work/prefix-$arch
-    [ -d "$prefix" ] ||
-        tests/windows/make-wine-prefix.sh "$prefix" "$loader" "$arch" true >/dev/null
+    if [ ! -d "$prefix" ] &&
+       ! tests/windows/make-wine-prefix.sh "$prefix" "$loader" "$arch" true >"$work/prefix.log" 2>&1; then
+        cat "$work/prefix.log" >&2
+        exit 1
+    fi
     for path in picture missing; do
         # Two soakers at a time, each its own HOME for its prefix copies.
         half=$(( (runs + 1) / 2 ))
@@ -74,18 +77,14 @@ for exe in "${exes[@]}"; do
             soakers+=($!)
         done
         wait "${soakers[@]}"
-        cat "$work/1.out" "$work/2.out" | awk -v exe="$exe" -v path="$path" '
-            { total++ }
-            $2 == "ok" { ok++; if (NF > 2) times[++timed] = $3 + 0; next }
-            { faults[$2]++ }
-            END {
-                line = sprintf("%s, %s: %d of %d ok", exe, path, ok, total)
-                for (f in faults) line = line sprintf(", %d %s", faults[f], f)
-                if (timed) {
-                    n = asort(times)
-                    line = line sprintf("; median %d ms to the whole picture", times[int((n + 1) / 2)])
-                }
-                print line
-            }'
+        results=$(cat "$work/1.out" "$work/2.out")
+        line="$exe, $path: $(grep -c ' ok' <<<"$results" || true) of $(wc -l <<<"$results") ok"
+        while read -r count fault; do
+            line+=", $count $fault"
+        done < <(grep -v ' ok' <<<"$results" | cut -d' ' -f2 | sort | uniq -c)
+        median=$(awk '$2 == "ok" && NF > 2 { print $3 }' <<<"$results" | sort -n |
+                 awk '{ t[NR] = $1 } END { if (NR) print t[int((NR + 1) / 2)] }')
+        [ -n "$median" ] && line+="; median $median ms to the whole picture"
+        echo "$line"
     done
 done
