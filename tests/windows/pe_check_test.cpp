@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <sstream>
 #include <stdexcept>
@@ -88,11 +89,23 @@ TEST_P(CrossBuiltExe, NamesADllThatWindowsDoesNotShip)
         GTEST_SKIP() << "only the demos import ddraw.dll";
     Bytes file = read_file(GetParam().path);
     ASSERT_FALSE(file.empty());
-    // Renamed to a name of the same length, so nothing else moves.
-    const std::string from = "ddraw.dll", to = "libdw.dll";
-    const auto at = std::search(file.begin(), file.end(), from.begin(), from.end());
-    ASSERT_NE(at, file.end()) << "the demo imports no ddraw.dll";
-    std::copy(to.begin(), to.end(), at);
+    // The import as the import library spells it (ddraw.dll, or DDRAW.dll
+    // in the 64-bit one), renamed wherever it stands as a whole string to a
+    // name of the same length, so nothing else moves.
+    const std::vector<std::string> imports = read_pe_image(file).imported_dlls;
+    const auto ddraw = std::find_if(imports.begin(), imports.end(), [](const std::string &dll) {
+        std::string lower(dll);
+        for (char &c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return lower == "ddraw.dll";
+    });
+    ASSERT_NE(ddraw, imports.end()) << "the demo imports no ddraw.dll";
+    const std::string from = *ddraw + '\0', to = std::string("libdw.dll") + '\0';
+    int renamed = 0;
+    for (auto at = file.begin(); (at = std::search(at, file.end(), from.begin(), from.end())) != file.end();
+         ++renamed)
+        at = std::copy(to.begin(), to.end(), at);
+    ASSERT_GT(renamed, 0);
     const std::string found = problems_of(read_pe_image(file), GetParam().arch);
     EXPECT_NE(found.find("imports libdw.dll"), std::string::npos) << found;
 }
