@@ -226,7 +226,6 @@ TEST_P(WineUnreadableImage, EndsWithStatusThree)
 INSTANTIATE_TEST_SUITE_P(Images, WineUnreadableImage, testing::ValuesIn(unreadable_images()),
                          [](const auto &info) { return info.param.name; });
 
-
 // ---- The debugging-library build ---------------------------------------
 
 #ifdef WINDOWS_DEBUG_DEMO
