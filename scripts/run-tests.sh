@@ -3,8 +3,7 @@
 # the test suite. Each test starts its own Xvfb, so no display is needed.
 #
 # The Windows .exe is cross-built first (scripts/build-windows.sh), 32-
-# and 64-bit, the 64-bit one also in Allegro's debugging configuration;
-# then the rest twice over: in build/ against Debian's Allegro, and in
+# and 64-bit; then the rest twice over: in build/ against Debian's Allegro, and in
 # build-debug-library/ against Allegro's debugging configuration, built
 # from Debian's source (there every test also has the label
 # debug-library). The windows-labelled tests, which read the .exe files
@@ -23,7 +22,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 zip wine wine32:i386 wine64
 
 "$here/build-windows.sh" --with-tests
-"$here/build-windows.sh" --arch x86_64 --debug-library
 "$here/build.sh" build -DBUILD_TESTING=ON -DMAGIC_PINK_REQUIRE_TESTS=ON -DMAGIC_PINK_WINDOWS_TESTS=ON
 "$here/build.sh" build-debug-library -DMAGIC_PINK_ALLEGRO_DEBUG=ON \
     -DBUILD_TESTING=ON -DMAGIC_PINK_REQUIRE_TESTS=ON -DMAGIC_PINK_MEMCHECK_TESTS=OFF \

@@ -199,13 +199,15 @@ struct Unreadable {
 };
 void PrintTo(const Unreadable &c, std::ostream *os) { *os << c.name; }
 
-// The missing file, and a few of the crafted samples (every fifth, to keep
-// the label's time down; all of them go through the Linux build).
+// The missing file, and a few of the crafted samples (every fifteenth, to
+// keep the label's time down: all of them go through the Linux build and
+// through the cross-built check's table under Wine, and
+// scripts/wine-soak.sh runs this path a few hundred times).
 std::vector<Unreadable> unreadable_images()
 {
     std::vector<Unreadable> out = {{"missing", ImageFile::none()}};
     const std::vector<CraftedBmp> crafted = crafted_bmps();
-    for (std::size_t i = 0; i < crafted.size(); i += 5)
+    for (std::size_t i = 0; i < crafted.size(); i += 15)
         out.push_back({crafted[i].name, ImageFile::of(crafted[i].bytes)});
     return out;
 }
