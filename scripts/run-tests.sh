@@ -23,7 +23,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 "$here/build-windows.sh" --with-tests
 "$here/build.sh" build -DBUILD_TESTING=ON -DMAGIC_PINK_REQUIRE_TESTS=ON -DMAGIC_PINK_WINDOWS_TESTS=ON
-"$here/build.sh" build-debug-library -DMAGIC_PINK_ALLEGRO_DEBUG=ON \
+# The debugging tree's own code unoptimised too, which also builds faster.
+"$here/build.sh" build-debug-library -DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug \
     -DBUILD_TESTING=ON -DMAGIC_PINK_REQUIRE_TESTS=ON -DMAGIC_PINK_MEMCHECK_TESTS=OFF \
     -DMAGIC_PINK_WINDOWS_TESTS=OFF
 
