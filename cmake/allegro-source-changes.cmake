@@ -48,11 +48,9 @@
 #    MsgWaitForMultipleObjects() for Allegro's input events (keyboard,
 #    mouse) or for messages; told "messages are waiting", it looked with
 #    PeekMessage(PM_NOREMOVE) and then took the message with GetMessage().
-#    But PeekMessage() itself handles messages sent from other threads,
-#    and whatever that handling does can take the message it saw off the
-#    queue before GetMessage() runs; GetMessage() then blocks until the
-#    next message, and the events the loop also serves are not looked at
-#    meanwhile. Seen under Wine: in install_keyboard(), the main thread
+#    When the message PeekMessage() saw is no longer there for
+#    GetMessage(), GetMessage() blocks until the next message, and the
+#    events the loop also serves are not looked at meanwhile. Seen under Wine: in install_keyboard(), the main thread
 #    sets the event that registers the keyboard and waits for the window
 #    thread to acknowledge it, while the window thread sits in GetMessage()
 #    with nothing more to come; the program never gets past start-up (3 of
