@@ -222,17 +222,19 @@ TEST_P(PassedThrough, IsNotCopied)
     EXPECT_TRUE(rewritten.empty()) << "a copy of " << rewritten.size() << " bytes";
 }
 
-// Top-down files only where long has 32 bits, as the reader reads them there.
-std::vector<ValidBmp> read_as_they_are()
+// The samples, and the top-down ones where `with_top_down` holds: the
+// reader reads those as they are only where long has 32 bits, and they
+// need the rewrite where it has 64.
+std::vector<ValidBmp> samples_and_top_down(std::vector<ValidBmp> out, bool with_top_down)
 {
-    std::vector<ValidBmp> out = valid_bmps();
-    if (kLongHas32Bits)
+    if (with_top_down)
         for (const ValidBmp &sample : top_down_bmps())
             out.push_back(sample);
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, PassedThrough, testing::ValuesIn(read_as_they_are()), sample_name);
+INSTANTIATE_TEST_SUITE_P(Samples, PassedThrough,
+                         testing::ValuesIn(samples_and_top_down(valid_bmps(), kLongHas32Bits)), sample_name);
 
 class Rewritten : public testing::TestWithParam<ValidBmp> {};
 
@@ -265,16 +267,9 @@ TEST_P(Rewritten, IsRefusedAsItIsAndRewrittenIntoTheReadersForm)
     EXPECT_TRUE(again.empty()) << "rewritten a second time";
 }
 
-std::vector<ValidBmp> needing_rewrite()
-{
-    std::vector<ValidBmp> out = rewritten_bmps();
-    if (!kLongHas32Bits)
-        for (const ValidBmp &sample : top_down_bmps())
-            out.push_back(sample);
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Samples, Rewritten, testing::ValuesIn(needing_rewrite()), sample_name);
+INSTANTIATE_TEST_SUITE_P(Samples, Rewritten,
+                         testing::ValuesIn(samples_and_top_down(rewritten_bmps(), !kLongHas32Bits)),
+                         sample_name);
 
 // ---- Crafted files -----------------------------------------------------
 
