@@ -10,6 +10,7 @@
 #include "kernel_probe.h"
 #include "test_pictures.h"
 #include "window_checks.h"
+#include "wine_options.h"
 
 #include <X11/keysym.h>
 
@@ -65,15 +66,8 @@ protected:
 
 DemoOptions under_wine(ImageFile image, const char *program = WINDOWS_DEMO)
 {
-    DemoOptions options;
-    options.program = program;
+    DemoOptions options = wine_options(program, WINE_RUN, WINE_PREFIX_TEMPLATE, WINE_LOADER);
     options.image = std::move(image);
-    options.wrapper = {WINE_RUN, WINE_PREFIX_TEMPLATE, WINE_LOADER};
-    // Wine's own messages off, so the demo's silence can be checked; and
-    // no installer prompts for Mono or Gecko.
-    options.extra_env = {{"PATH", "/usr/bin:/bin"},
-                         {"WINEDEBUG", "-all"},
-                         {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
     return options;
 }
 

@@ -14,6 +14,7 @@
 #include "demo_run.h"
 #include "test_pictures.h"
 #include "window_checks.h"
+#include "wine_options.h"
 #include "x_client.h"
 #include "x_server.h"
 
@@ -37,14 +38,9 @@ struct Soak {
 
 DemoOptions options_for(const Soak &soak, const XServer &server, ImageFile image)
 {
-    DemoOptions options;
-    options.program = soak.demo;
+    DemoOptions options = wine_options(soak.demo, soak.wine_run, soak.prefix, soak.loader);
     options.display = server.display();
     options.image = std::move(image);
-    options.wrapper = {soak.wine_run, soak.prefix, soak.loader};
-    options.extra_env = {{"PATH", "/usr/bin:/bin"},
-                         {"WINEDEBUG", "-all"},
-                         {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
     return options;
 }
 
