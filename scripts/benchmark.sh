@@ -4,8 +4,9 @@
 # Benchmark, e.g. --benchmark_repetitions=5.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
 
-scripts/install-packages.sh g++ make cmake pkg-config liballegro4-dev libbenchmark-dev
+scripts/install-packages.sh "${build_packages[@]}" "${benchmark_packages[@]}"
 cmake -S . -B build-bench -DMAGIC_PINK_BENCHMARK=ON -DBUILD_TESTING=OFF \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench --target bmp_check_benchmark --parallel "$(nproc)"

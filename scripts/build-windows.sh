@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Cross-builds the demo for Windows with MinGW-w64, 32-bit (i686, the
 # original target) and 64-bit (x86_64), and packs each as
-# dist/magic_pink-windows-<arch>.zip: magic_pink.exe, the sample image and
-# a README.txt. Allegro is built static from Debian's source of it (fetched
-# once into .cache/) in build-windows-<arch>/, and reused by later runs.
+# dist/magic_pink-<version>-windows-<arch>.zip: magic_pink.exe, the sample
+# image, a README.txt and LICENSES.txt; dist/SHA256SUMS lists the zips.
+# The same commit gives the same bytes (scripts/check-reproducible.sh).
+# Allegro is built static from Debian's source of it (fetched once into
+# .cache/) in build-windows-<arch>/, and reused by later runs.
 #
 #   --arch ARCH      build only i686 or only x86_64
 #   --debug-library  link Allegro's debugging configuration instead (its
 #                    assertions and allegro.log trace), in
 #                    build-windows-<arch>-debug/, packed as
-#                    dist/magic_pink-windows-<arch>-debug.zip
+#                    dist/magic_pink-<version>-windows-<arch>-debug.zip
 #   --with-tests     also cross-build the BMP check's test table
 #                    (bmp_check_test.exe), which the tests run under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
 
 usage="usage: $0 [--arch i686|x86_64] [--debug-library] [--with-tests]"
 architectures=(i686 x86_64)
@@ -34,12 +37,23 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-packages=(g++ make cmake pkg-config liballegro4-dev zip)
+packages=("${build_packages[@]}" "${windows_packages[@]}")
 for arch in "${architectures[@]}"; do
-    packages+=("g++-mingw-w64-${arch//_/-}")
+    packages+=("$(windows_compiler_package "$arch")")
 done
 $with_tests && packages+=(libgtest-dev)
 scripts/install-packages.sh "${packages[@]}"
+
+# Every date in the release is the commit's, so that the same commit
+# gives the same bytes: binutils' ld writes it as the PE time stamp, and
+# the zip's entries carry it.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    if ! SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null); then
+        echo "build-windows: not a git checkout; set SOURCE_DATE_EPOCH to the release's date" >&2
+        exit 1
+    fi
+fi
+export SOURCE_DATE_EPOCH
 
 # The sample image is drawn by a native tool, which can't run in a cross
 # build; a small native build of that tool alone provides it.
@@ -56,12 +70,9 @@ else
     suffix=
 fi
 
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
 mkdir -p dist
 for arch in "${architectures[@]}"; do
     build_dir=build-windows-$arch$suffix
-    zip_name=magic_pink-windows-$arch$suffix.zip
 
     cmake -S . -B "$build_dir" \
         -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$arch-w64-mingw32.cmake" \
@@ -70,19 +81,31 @@ for arch in "${architectures[@]}"; do
         -DMAGIC_PINK_ALLEGRO_SOURCE_DIR="$allegro_source" \
         -DMAGIC_PINK_SAMPLE_IMAGE="$PWD/build-sample/magic_pink.bmp" \
         -DBUILD_TESTING="$($with_tests && echo ON || echo OFF)" >/dev/null
-    targets=(magic_pink)
+    targets=(release)
     $with_tests && targets+=(bmp_check_test)
     cmake --build "$build_dir" --target "${targets[@]}" --parallel "$(nproc)"
 
-    # The zip: the release .exe without its symbols, the debugging one
-    # with them, for a debugger.
-    rm -rf "${stage:?}"/*
-    cp "$build_dir/magic_pink.exe" "$build_dir/magic_pink.bmp" "$stage/"
-    $debug_library || "$arch-w64-mingw32-strip" "$stage/magic_pink.exe"
-    bits=$([ "$arch" = x86_64 ] && echo 64 || echo 32)
-    sed -e "s/@BITS@/$bits/" -e 's/$/\r/' docs/windows-README.txt >"$stage/README.txt"
-    rm -f "dist/$zip_name"
-    (cd "$stage" && zip -q -X "$OLDPWD/dist/$zip_name" magic_pink.exe magic_pink.bmp README.txt)
+    # The zip from release/ (cmake/windows-release.cmake): its entries in
+    # a fixed order, each dated the commit's time in UTC, with no owner or
+    # extra fields, so that only the files' bytes decide the zip's.
+    release_name=$(cat "$build_dir/release-name.txt")
+    zip_name=$release_name.zip
+    entries=(magic_pink.exe magic_pink.bmp README.txt LICENSES.txt)
+    (
+        cd "$build_dir/release"
+        chmod 644 "${entries[@]}"
+        touch -d "@$SOURCE_DATE_EPOCH" "${entries[@]}"
+        rm -f "../$zip_name"
+        TZ=UTC zip -q -X "../$zip_name" "${entries[@]}"
+    )
+    mv "$build_dir/$zip_name" dist/
     echo "Wrote dist/$zip_name:"
     zip -sf "dist/$zip_name"
 done
+
+# The checksums of this version's zips in dist/, this run's and those of
+# an earlier run for another architecture or configuration.
+version=${release_name#magic_pink-}
+version=${version%%-windows-*}
+(cd dist && sha256sum -- "magic_pink-$version-windows-"*.zip >SHA256SUMS)
+echo "Wrote dist/SHA256SUMS"

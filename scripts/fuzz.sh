@@ -8,8 +8,9 @@
 #   cp -r fuzz/corpus NEW && build-fuzz/fuzz/bmp_check_fuzzer -merge=1 NEW build-fuzz/corpus
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
 
-scripts/install-packages.sh make cmake pkg-config liballegro4-dev clang libclang-rt-dev
+scripts/install-packages.sh "${build_packages[@]}" "${fuzz_packages[@]}"
 
 seconds=${1:-60}
 cmake -S . -B build-fuzz -DMAGIC_PINK_FUZZ=ON -DBUILD_TESTING=OFF \

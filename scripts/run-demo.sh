@@ -8,6 +8,7 @@
 # says where the library's trace log went.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/packages.sh"
 
 debug_library=false
 case "${1:-}" in
@@ -16,16 +17,23 @@ case "${1:-}" in
     *) echo "usage: scripts/run-demo.sh [--debug-library]" >&2; exit 2 ;;
 esac
 
+# build/ also gets the test harness's packages, so that the screenshots
+# target works there too.
+packages=("${build_packages[@]}" "${harness_packages[@]}")
+build_dir=build
+first_options=()
 if $debug_library; then
-    "$here/install-packages.sh" g++ make cmake pkg-config \
-        libx11-dev libxext-dev libxcursor-dev libxpm-dev libxxf86vm-dev
+    packages+=("${allegro_source_packages[@]}")
     build_dir=build-debug-library
-    "$here/build.sh" "$build_dir" -DMAGIC_PINK_ALLEGRO_DEBUG=ON -DBUILD_TESTING=OFF
-else
-    "$here/install-packages.sh" g++ make cmake pkg-config liballegro4-dev
-    build_dir=build
-    "$here/build.sh" "$build_dir" -DBUILD_TESTING=OFF
+    first_options=(-DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug)
 fi
+"$here/install-packages.sh" "${packages[@]}"
+# A tree that is already configured (by scripts/run-tests.sh, say) keeps
+# its options; only the demo is built.
+if [ ! -f "$here/../$build_dir/CMakeCache.txt" ]; then
+    cmake -S "$here/.." -B "$here/../$build_dir" "${first_options[@]}"
+fi
+cmake --build "$here/../$build_dir" --target magic_pink check_bmp --parallel "$(nproc)"
 
 if [ -z "${DISPLAY:-}" ]; then
     echo "magic_pink needs an X display, and DISPLAY is not set." >&2

@@ -1,32 +1,54 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, builds everything and runs
-# the test suite. Each test starts its own Xvfb, so no display is needed.
+# Installs what the tests need, builds and runs them. Each test starts its
+# own Xvfb, so no display is needed. Arguments after the options go to
+# ctest, e.g. -L x11 to run one label (docs/testing.md lists them).
 #
-# The Windows .exe is cross-built first (scripts/build-windows.sh), 32-
-# and 64-bit; then the rest twice over: in build/ against Debian's Allegro, and in
-# build-debug-library/ against Allegro's debugging configuration, built
-# from Debian's source (there every test also has the label
-# debug-library). The windows-labelled tests, which read the .exe files
-# and run them under Wine (the 64-bit ones on every machine, the 32-bit
-# ones where the kernel runs 32-bit programs), are in build/ only.
-# Arguments go to both ctest runs: -L x11, -L memcheck, -L windows or
-# -L debug-library runs one label.
+#   scripts/run-tests.sh            everything: the Windows .exe files
+#                                   (scripts/build-windows.sh), then
+#                                   build/ against Debian's Allegro and
+#                                   build-debug-library/ against Allegro's
+#                                   debugging configuration, each tested
+#   scripts/run-tests.sh --quick    build/ alone, and only the tests that
+#                                   need no X server (label unit): no
+#                                   Wine, no cross compilers, seconds
+#
+# Both configure build/ with the same options, so neither undoes the
+# other, nor scripts/run-demo.sh.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/packages.sh"
 
-# Everything in one apt-get run; wine32 comes from dpkg's i386 architecture.
-"$here/install-packages.sh" --add-architecture i386 \
-    g++ make cmake pkg-config liballegro4-dev \
-    xvfb libx11-dev libxtst-dev libgtest-dev valgrind imagemagick graphicsmagick python3-pil netpbm \
-    libxext-dev libxcursor-dev libxpm-dev libxxf86vm-dev \
-    g++-mingw-w64-i686 g++-mingw-w64-x86-64 zip wine wine32:i386 wine64
+quick=false
+if [ "${1:-}" = --quick ]; then
+    quick=true
+    shift
+fi
+
+# Tests that can't run for a missing package fail the configuration
+# rather than leave themselves out.
+native_options=(-DBUILD_TESTING=ON -DMAGIC_PINK_REQUIRE_TESTS=ON)
+
+if $quick; then
+    "$here/install-packages.sh" "${build_packages[@]}" "${harness_packages[@]}" \
+        "${native_test_packages[@]}"
+    cmake -S "$here/.." -B "$here/../build" "${native_options[@]}"
+    cmake --build "$here/../build" --target unit_tests --parallel "$(nproc)"
+    cd "$here/../build"
+    exec ctest --output-on-failure --parallel "$(nproc)" -L unit "$@"
+fi
+
+# Everything in one apt-get run.
+"$here/install-packages.sh" --add-architecture "$wine_architecture" \
+    "${build_packages[@]}" "${harness_packages[@]}" "${native_test_packages[@]}" \
+    "${allegro_source_packages[@]}" "${windows_packages[@]}" \
+    "$(windows_compiler_package i686)" "$(windows_compiler_package x86_64)" "${wine_packages[@]}"
 
 "$here/build-windows.sh" --with-tests
-"$here/build.sh" build -DBUILD_TESTING=ON -DMAGIC_PINK_REQUIRE_TESTS=ON -DMAGIC_PINK_WINDOWS_TESTS=ON
-# The debugging tree's own code unoptimised too, which also builds faster.
+"$here/build.sh" build "${native_options[@]}" -DMAGIC_PINK_WINDOWS_TESTS=ON
+# The debugging tree's own code unoptimised, which also builds faster; its
+# memcheck and Windows tests would repeat build/'s.
 "$here/build.sh" build-debug-library -DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug \
-    -DBUILD_TESTING=ON -DMAGIC_PINK_REQUIRE_TESTS=ON -DMAGIC_PINK_MEMCHECK_TESTS=OFF \
-    -DMAGIC_PINK_WINDOWS_TESTS=OFF
+    "${native_options[@]}" -DMAGIC_PINK_MEMCHECK_TESTS=OFF -DMAGIC_PINK_WINDOWS_TESTS=OFF
 
 failed=()
 for build_dir in build build-debug-library; do

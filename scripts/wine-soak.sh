@@ -16,6 +16,7 @@
 # start to the whole picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
 
 runs=${1:-50}
 shift || true
@@ -23,14 +24,15 @@ case $runs in
     '' | *[!0-9]*) echo "usage: scripts/wine-soak.sh [RUNS] [DEMO.exe...]" >&2; exit 2 ;;
 esac
 
-scripts/install-packages.sh --add-architecture i386 \
-    g++ make cmake pkg-config liballegro4-dev xvfb libx11-dev libxtst-dev libgtest-dev \
-    g++-mingw-w64-i686 g++-mingw-w64-x86-64 zip wine wine32:i386 wine64
+scripts/install-packages.sh --add-architecture "$wine_architecture" \
+    "${build_packages[@]}" "${harness_packages[@]}" "${windows_packages[@]}" \
+    "$(windows_compiler_package i686)" "$(windows_compiler_package x86_64)" "${wine_packages[@]}"
 if [ $# -eq 0 ]; then
     scripts/build-windows.sh --with-tests >/dev/null
 fi
-scripts/build.sh build -DBUILD_TESTING=ON -DMAGIC_PINK_WINDOWS_TESTS=AUTO >/dev/null
-cmake --build build --target wine_soak probe_32_bit >/dev/null
+# build/ keeps the options it has, as scripts/run-tests.sh set them.
+[ -f build/CMakeCache.txt ] || cmake -S . -B build >/dev/null
+cmake --build build --target wine_soak probe_32_bit --parallel "$(nproc)" >/dev/null
 
 exes=("$@")
 if [ ${#exes[@]} -eq 0 ]; then

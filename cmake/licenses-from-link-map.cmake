@@ -1,0 +1,142 @@
+# Writes LICENSES.txt for a statically linked .exe: the licence of every
+# part the linker took into it, found in the link's map (-Wl,-Map), not
+# guessed. Each file of the link that contributed code (an archive member,
+# or an object file loaded whole) belongs to one of three owners:
+# - the program's own objects and libraries, anything of the build folder
+#   but Allegro, under the project's LICENSE;
+# - Allegro, built here from Debian's source of it, under the copyright
+#   file of Debian's build of that source, liballegro4.4;
+# - a Debian package of the build machine (the MinGW-w64 runtime and its
+#   winpthreads, libgcc, libstdc++), found with dpkg -S, under
+#   /usr/share/doc/<package>/copyright.
+# A file of the link with no owner stops the build: nothing ships without
+# its notice.
+#
+#   cmake -DMAP=magic_pink.map -DPROGRAM_OBJECTS=<build folder>
+#         -DALLEGRO_LIBRARY=<liballeg.a> -DLICENSE=<project LICENSE>
+#         -DTITLE="<first line>" -DOUT=LICENSES.txt -P licenses-from-link-map.cmake
+
+cmake_minimum_required(VERSION 3.16)
+
+foreach(var MAP PROGRAM_OBJECTS ALLEGRO_LIBRARY LICENSE TITLE OUT)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "licenses-from-link-map: ${var} is not set")
+  endif()
+endforeach()
+set(allegro_package liballegro4.4)
+
+# The map's section "Archive member included to satisfy reference by file
+# (symbol)" names each archive a member was taken from, at the start of a
+# line; "LOAD <file>" lines name every input, of which the object files
+# are taken whole.
+file(STRINGS ${MAP} map_lines)
+set(linked "")
+set(in_members FALSE)
+foreach(line IN LISTS map_lines)
+  if(line MATCHES "^Archive member included")
+    set(in_members TRUE)
+  elseif(line MATCHES "^(Discarded input sections|Memory Configuration)")
+    set(in_members FALSE)
+  elseif(in_members AND line MATCHES "^([^ (][^(]*)\\(([^)]*)\\)")
+    list(APPEND linked "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}")
+  elseif(line MATCHES "^LOAD (.*\\.(o|obj))$")
+    list(APPEND linked "${CMAKE_MATCH_1}|")
+  endif()
+endforeach()
+if(NOT linked)
+  message(FATAL_ERROR "licenses-from-link-map: no linked files found in ${MAP}")
+endif()
+
+# The files of the link by owner; an owner is "program", "allegro" or a
+# Debian package.
+file(REAL_PATH ${ALLEGRO_LIBRARY} allegro_library)
+file(REAL_PATH ${PROGRAM_OBJECTS} program_objects)
+set(owners "")
+foreach(entry IN LISTS linked)
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 file)
+  list(LENGTH entry fields)
+  file(REAL_PATH ${file} path BASE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  get_filename_component(name ${path} NAME)
+  if(path STREQUAL allegro_library)
+    set(owner allegro)
+  elseif(path MATCHES "^${program_objects}/")
+    # The program's own archives are named by their members, its sources.
+    set(owner program)
+    if(fields EQUAL 2)
+      list(GET entry 1 name)
+    endif()
+  else()
+    execute_process(COMMAND dpkg -S ${path} OUTPUT_VARIABLE found RESULT_VARIABLE failed
+      ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(failed OR NOT found MATCHES "^([^:, ]+)(:[^:]+)?: ")
+      message(FATAL_ERROR "licenses-from-link-map: ${path} was linked in, and no package owns it")
+    endif()
+    set(owner ${CMAKE_MATCH_1})
+  endif()
+  list(APPEND owners ${owner})
+  list(APPEND files_of_${owner} ${name})
+endforeach()
+list(REMOVE_DUPLICATES owners)
+
+# The program first, then Allegro, then the packages by name.
+list(REMOVE_ITEM owners program allegro)
+list(SORT owners)
+set(ordered "")
+foreach(owner program allegro)
+  if(files_of_${owner})
+    list(APPEND ordered ${owner})
+  endif()
+endforeach()
+list(APPEND ordered ${owners})
+
+set(text "${TITLE}\n")
+string(LENGTH "${TITLE}" title_length)
+string(REPEAT "=" ${title_length} underline)
+string(APPEND text "${underline}\n\n"
+  "This .exe is linked statically. Each section below names the files of\n"
+  "its link that put code into it, as the linker's map lists them, and\n"
+  "gives their licence. The texts of the libraries are Debian's copyright\n"
+  "files for their packages, from the machine that built it.\n")
+
+# One section for each distinct licence text: packages built from one
+# source share one copyright file.
+set(texts_seen "")
+foreach(owner IN LISTS ordered)
+  list(REMOVE_DUPLICATES files_of_${owner})
+  list(SORT files_of_${owner})
+  list(JOIN files_of_${owner} ", " files)
+  if(owner STREQUAL program)
+    set(heading "magic_pink itself")
+    set(copyright ${LICENSE})
+  elseif(owner STREQUAL allegro)
+    set(heading "Allegro 4.4, built from Debian's source; Debian package ${allegro_package}")
+    set(copyright /usr/share/doc/${allegro_package}/copyright)
+  else()
+    set(heading "Debian package ${owner}")
+    set(copyright /usr/share/doc/${owner}/copyright)
+  endif()
+  if(NOT EXISTS ${copyright})
+    message(FATAL_ERROR "licenses-from-link-map: ${files} came from ${owner}, and ${copyright} is missing")
+  endif()
+  file(REAL_PATH ${copyright} copyright)
+  # The project's own file is named from the top of its tree: no build
+  # machine's folder goes into the release.
+  set(shown ${copyright})
+  if(owner STREQUAL program)
+    get_filename_component(shown ${copyright} NAME)
+  endif()
+  file(SHA256 ${copyright} digest)
+  string(APPEND text "\n\n---- ${heading}\n---- Linked: ${files}\n")
+  if(digest IN_LIST texts_seen)
+    string(APPEND text "---- Licence: the same copyright file as above (${shown})\n")
+    continue()
+  endif()
+  list(APPEND texts_seen ${digest})
+  file(READ ${copyright} body)
+  string(APPEND text "---- Licence: ${shown}\n\n${body}")
+endforeach()
+
+# With Windows' line ends, as it ships there.
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE ${OUT} "${text}")

@@ -1,0 +1,61 @@
+# The files of a Windows release, gathered by the target `release` into
+# release/ in the build folder, for scripts/build-windows.sh to zip:
+# magic_pink.exe (without symbols in a Release build), the sample image,
+# README.txt and LICENSES.txt. release-name.txt holds the zip's name.
+#
+# Built for reproducible bytes: scripts/build-windows.sh sets
+# SOURCE_DATE_EPOCH, which binutils' ld writes as the PE time stamp (and
+# so the checksum that follows from it), and the toolchain maps the build
+# folders out of the objects (mingw-w64.cmake).
+
+set(release_dir ${CMAKE_BINARY_DIR}/release)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL x86_64)
+  set(release_bits 64)
+else()
+  set(release_bits 32)
+endif()
+if(MAGIC_PINK_ALLEGRO_BUILD_TYPE STREQUAL Debug)
+  set(release_suffix -debug)
+else()
+  set(release_suffix "")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/release-name.txt
+  "magic_pink-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR}${release_suffix}\n")
+
+# The linker's map says what went into the .exe, for its licences.
+set(link_map ${CMAKE_BINARY_DIR}/magic_pink.map)
+target_link_options(magic_pink PRIVATE -Wl,-Map=${link_map})
+
+# Windows' own line ends for the texts.
+configure_file(${PROJECT_SOURCE_DIR}/docs/windows-README.txt ${release_dir}/README.txt
+  @ONLY NEWLINE_STYLE CRLF)
+
+set(title "magic_pink ${PROJECT_VERSION} for Windows, ${release_bits}-bit: the licences of magic_pink.exe")
+add_custom_command(
+  OUTPUT ${release_dir}/LICENSES.txt
+  COMMAND ${CMAKE_COMMAND}
+    -DMAP=${link_map}
+    -DPROGRAM_OBJECTS=${CMAKE_BINARY_DIR}
+    -DALLEGRO_LIBRARY=$<TARGET_PROPERTY:allegro_windows,IMPORTED_LOCATION>
+    -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+    "-DTITLE=${title}"
+    -DOUT=${release_dir}/LICENSES.txt
+    -P ${CMAKE_CURRENT_LIST_DIR}/licenses-from-link-map.cmake
+  DEPENDS magic_pink ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/licenses-from-link-map.cmake
+  COMMENT "Writing LICENSES.txt from the link's map"
+  VERBATIM)
+
+if(release_suffix)
+  set(strip_or_copy ${CMAKE_COMMAND} -E copy $<TARGET_FILE:magic_pink> ${release_dir}/magic_pink.exe)
+else()
+  set(strip_or_copy ${CMAKE_STRIP} -o ${release_dir}/magic_pink.exe $<TARGET_FILE:magic_pink>)
+endif()
+add_custom_command(
+  OUTPUT ${release_dir}/magic_pink.exe ${release_dir}/magic_pink.bmp
+  COMMAND ${strip_or_copy}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/magic_pink.bmp ${release_dir}/magic_pink.bmp
+  DEPENDS magic_pink sample_image ${CMAKE_BINARY_DIR}/magic_pink.bmp
+  VERBATIM)
+
+add_custom_target(release
+  DEPENDS ${release_dir}/magic_pink.exe ${release_dir}/magic_pink.bmp ${release_dir}/LICENSES.txt)

@@ -1,0 +1,30 @@
+# The Debian and Ubuntu packages each part of the project needs, in one
+# place; the scripts source this and hand the lists they need to
+# install-packages.sh.
+
+# The demo itself, against Debian's Allegro.
+build_packages=(g++ make cmake pkg-config liballegro4-dev)
+
+# The test harness in build/: GoogleTest, Xlib, XTest and Xvfb. The
+# no-X tests (label unit) and the screenshots need no more than this.
+harness_packages=(libgtest-dev libx11-dev libxtst-dev xvfb)
+
+# The rest of the native tests: memcheck, and the real BMP writers.
+native_test_packages=(valgrind imagemagick graphicsmagick python3-pil netpbm)
+
+# Allegro built from Debian's source for Linux, in its debugging
+# configuration: the X11 extensions Debian's own build uses.
+allegro_source_packages=(libx11-dev libxext-dev libxcursor-dev libxpm-dev libxxf86vm-dev)
+
+# The Windows builds: the MinGW-w64 cross compilers, one per
+# architecture (see windows_compiler_package), and zip for the release.
+windows_packages=(zip)
+windows_compiler_package() { echo "g++-mingw-w64-${1//_/-}"; }
+
+# Wine for the Windows tests; wine32 needs dpkg's i386 architecture.
+wine_packages=(wine wine32:i386 wine64)
+wine_architecture=i386
+
+# scripts/benchmark.sh and scripts/fuzz.sh, beside the build packages.
+benchmark_packages=(libbenchmark-dev)
+fuzz_packages=(clang libclang-rt-dev)
