@@ -42,7 +42,9 @@
 #    system's own critical section; by then the driver has disconnected
 #    itself (win_gfx_driver is NULL) and dropped its offscreen surface, so
 #    nothing the window thread does on a switch or a repaint touches what
-#    gfx_directx_exit() destroys.
+#    gfx_directx_exit() destroys. Under Wine the demo hung at exit after
+#    the key in every run before this change (5 of 5), and after it ended
+#    within 5 seconds of the key (4 of 4).
 #
 # 4. A blocking GetMessage() in the window thread's loop. The loop waits in
 #    MsgWaitForMultipleObjects() for Allegro's input events (keyboard,
@@ -50,11 +52,14 @@
 #    PeekMessage(PM_NOREMOVE) and then took the message with GetMessage().
 #    When the message PeekMessage() saw is no longer there for
 #    GetMessage(), GetMessage() blocks until the next message, and the
-#    events the loop also serves are not looked at meanwhile. Seen under Wine: in install_keyboard(), the main thread
-#    sets the event that registers the keyboard and waits for the window
-#    thread to acknowledge it, while the window thread sits in GetMessage()
-#    with nothing more to come; the program never gets past start-up (3 of
-#    50 cold starts under load). The loop now takes messages with
+#    events the loop also serves are not looked at meanwhile. Seen under
+#    Wine: in install_keyboard(), the main thread sets the event that
+#    registers the keyboard and waits for the window thread to acknowledge
+#    it, while the window thread sits in GetMessage() with nothing more to
+#    come; the program never gets past start-up. In scripts/wine-soak.sh 50
+#    on the 64-bit .exe, under load, 7 of 50 picture runs and 5 of 50
+#    missing-image runs stalled so before this change, and none of 50 of
+#    either after it. The loop now takes messages with
 #    PeekMessage(PM_REMOVE) until the queue is empty and then goes back to
 #    the wait, which sees both the events and new messages; WM_QUIT ends
 #    the thread, as GetMessage()'s 0 did.
@@ -68,7 +73,10 @@
 #    window thread has already gone back to its wait before the picture is
 #    drawn, and nothing else comes for it, the picture never reaches the
 #    screen: the window stays black until something (an expose, the input
-#    focus) wakes that thread. Seen in 7 of 47 cold starts under load.
+#    focus) wakes that thread. In the same soak, 6 of 50 picture runs lost
+#    their picture before changes 4 and 5, 7 of 50 with change 4 alone, and
+#    none of 200 with both (nor did any of 200 missing-image runs stall or
+#    hang).
 #    After each update from another thread, the driver now posts WM_NULL,
 #    the message that does nothing, to the window, so that the window
 #    thread goes round its loop once and Wine copies the surface out. On
