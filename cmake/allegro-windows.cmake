@@ -20,7 +20,7 @@ include(ExternalProject)
 # __FILE__ name their sources from the top of their tree. The same for
 # the library's build below, where the two folders are its copy of the
 # source and its build folder.
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 
 include(${CMAKE_CURRENT_LIST_DIR}/allegro-source.cmake)
 
@@ -53,7 +53,7 @@ ExternalProject_Add(allegro_windows_build
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
     -DCMAKE_BUILD_TYPE=${MAGIC_PINK_ALLEGRO_BUILD_TYPE}
-    "-DCMAKE_C_FLAGS=-ffile-prefix-map=<SOURCE_DIR>/= -ffile-prefix-map=<BINARY_DIR>/="
+    "-DCMAKE_C_FLAGS=-ffile-prefix-map=<SOURCE_DIR>=. -ffile-prefix-map=<BINARY_DIR>=."
     -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>
     -DCMAKE_INSTALL_MESSAGE=NEVER
     -DSHARED=OFF
