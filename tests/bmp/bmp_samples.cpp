@@ -650,7 +650,7 @@ std::vector<CraftedBmp> crafted_bmps()
         "a pixel of palette index 9 in a palette of 4 colours");
 
     // Formats the reader takes as 8 bits and leaves blank, or misreads.
-    for (std::uint16_t bits : {0, 2, 3, 5, 7, 33, 64})
+    for (std::uint16_t bits : {0, 3, 5, 7, 33, 64})
         add("bit_count_" + std::to_string(bits), "uncompressed, " + std::to_string(bits) + " bits per pixel",
             uncompressed_with_bit_count(bits),
             "uncompressed at " + std::to_string(bits) + " bits per pixel: only 1, 4, 8, 16, 24 and 32 are read");
@@ -659,14 +659,6 @@ std::vector<CraftedBmp> crafted_bmps()
     add("rle8_declared_24_bits", "RLE8 stream in a 24-bit file: decoded into 24-bit rows as bytes",
         assemble({4, 2, 24, kBiRle8}, {}, {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x01}),
         "RLE8 compression at 24 bits per pixel: RLE8 is read at 8 bits only");
-    add("bitfields_565_declared_32_bits", "565 masks with a bit count of 32: read as 16 bits",
-        assemble({5, 3, 32, kBiBitfields}, masks(0xF800, 0x07E0, 0x001F),
-                 colour_rows(true_colour_picture(), Packing::k32)),
-        "32-bit bitfields with masks 0x00f800 0x0007e0 0x00001f: only 8-8-8 is read");
-    add("bitfields_unknown_masks", "bitfields masks 0x0F00/0x00F0/0x000F (the reader refuses them too)",
-        assemble({5, 3, 16, kBiBitfields}, masks(0x0F00, 0x00F0, 0x000F),
-                 colour_rows(true_colour_picture(), Packing::k565)),
-        "16-bit bitfields with masks 0x0f00 0x00f0 0x000f: only 5-5-5 and 5-6-5 are read");
 
     // Files cut short.
     {
@@ -696,8 +688,12 @@ std::vector<CraftedBmp> crafted_bmps()
 
         Bytes os2_v2 = colour_file(true_colour_picture(), Packing::k24);
         set32(os2_v2, 14, 64);
-        add("header_64", "info header size 64 (OS/2 2.x), which the reader does not read", os2_v2,
-            "an info header of 64 bytes: only those of 12, 40, 52, 56, 108 and 124 bytes are read");
+        add("header_64", "info header size 64 (OS/2 2.x) on a 40-byte header: the pixels start inside it", os2_v2,
+            "bfOffBits 54 points inside the headers, which end at byte 78");
+        Bytes unknown = colour_file(true_colour_picture(), Packing::k24);
+        set32(unknown, 14, 100);
+        add("header_100", "info header size 100, which no BMP header has", unknown,
+            "an info header of 100 bytes: only those of 12, 16 to 64 (OS/2 2.x), 40, 52, 56, 108 and 124 bytes are read");
 
         Bytes not_bm = colour_file(true_colour_picture(), Packing::k24);
         not_bm[0] = 'X';
@@ -728,19 +724,6 @@ std::vector<CraftedBmp> crafted_bmps()
         Bytes jpeg = v5_rgb24;
         set32(jpeg, 30, 4);
         add("v5_jpeg", "V5 header with BI_JPEG compression", jpeg, "JPEG inside a BMP file");
-
-        BmpLayout v5_444 = v5;
-        v5_444.bit_count = 16;
-        v5_444.bitfields = true;
-        v5_444.masks[0] = 0x0F00, v5_444.masks[1] = 0x00F0, v5_444.masks[2] = 0x000F, v5_444.masks[3] = 0xF000;
-        add("v5_bitfields16_4444", "V5 16-bit 4-4-4-4 bitfields, as ffmpeg writes", bmp_file(colours, v5_444),
-            "16-bit bitfields with masks 0x0f00 0x00f0 0x000f: only 5-5-5 and 5-6-5 are read");
-        BmpLayout v5_rgba = v5;
-        v5_rgba.bit_count = 32;
-        v5_rgba.bitfields = true;
-        v5_rgba.masks[0] = 0xFF000000, v5_rgba.masks[1] = 0xFF0000, v5_rgba.masks[2] = 0xFF00, v5_rgba.masks[3] = 0xFF;
-        add("v5_bitfields32_rgba", "V5 32-bit bitfields with red in the top byte", bmp_file(colours, v5_rgba),
-            "32-bit bitfields with masks 0xff000000 0xff0000 0x00ff00: only 8-8-8 is read");
 
         BmpLayout v5_rle = v5;
         v5_rle.bit_count = 8;
