@@ -186,6 +186,8 @@ std::string decoded_copy(const BmpHeader &h, Decoding decoding, const Channel ch
                          std::size_t size, std::size_t table_size, Bytes &out)
 {
    const std::uint32_t bits = decoding == Decoding::kTwoBit ? 4 : 24;
+   if (decoding == Decoding::kTwoBit && table_size == 0)
+      return "a 2-bit palette image without a palette";
    const unsigned char *table = data + h.tables_end;
    const std::int64_t width = h.signed_width(), height = h.signed_height();
    const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height);
