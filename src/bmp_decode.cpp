@@ -7,22 +7,28 @@ namespace {
 /* A channel's value scaled to 8 bits, by a table for up to 16 bits (a
  * pixel's worth of divisions per channel would cost as much as the
  * load), by arithmetic past that. (v * 255 + max / 2) / max rounds to
- * nearest: with max odd, no value falls half-way. */
+ * nearest: with max odd, no value falls half-way. A channel of no bits
+ * has the one-entry table {0}. */
 class ChannelScale {
 public:
-   explicit ChannelScale(const Channel &channel) : channel_(channel), max_(channel.bits ? (std::uint64_t(1) << channel.bits) - 1 : 0)
+   explicit ChannelScale(const Channel &channel)
+      : channel_(channel), max_((std::uint64_t(1) << channel.bits) - 1)
    {
-      if (channel.bits > 0 && channel.bits <= 16) {
-         table_.resize(std::size_t(max_) + 1);
-         for (std::uint64_t v = 0; v <= max_; ++v)
+      if (has_table()) {
+         table_.resize(std::size_t(max_) + 1, 0);
+         for (std::uint64_t v = 1; v <= max_; ++v)
             table_[std::size_t(v)] = scaled(v);
       }
    }
 
+   bool has_table() const { return channel_.bits <= 16; }
+
+   // By the table, for has_table() only.
+   unsigned char from_table(std::uint32_t pixel) const { return table_[(pixel & channel_.mask) >> channel_.shift]; }
+
    unsigned char operator()(std::uint32_t pixel) const
    {
-      const std::uint32_t v = (pixel & channel_.mask) >> channel_.shift;
-      return channel_.bits == 0 ? 0 : channel_.bits <= 16 ? table_[v] : scaled(v);
+      return has_table() ? from_table(pixel) : scaled((pixel & channel_.mask) >> channel_.shift);
    }
 
 private:
@@ -45,19 +51,30 @@ void bitfields_to_rgb24(const unsigned char *pixels, std::uint32_t bit_count, co
                         std::uint64_t width, std::uint64_t rows, bool top_down, std::vector<unsigned char> &out)
 {
    const ChannelScale red(channels[0]), green(channels[1]), blue(channels[2]);
+   const bool by_tables = red.has_table() && green.has_table() && blue.has_table();
    const std::uint64_t in_stride = row_stride(width, bit_count), out_stride = row_stride(width, 24);
-   const std::size_t bytes = bit_count / 8;
+   const std::size_t start = out.size();
+   out.resize(start + std::size_t(out_stride * rows), 0);
    for (std::uint64_t y = 0; y < rows; ++y) {
       const unsigned char *in = pixels + stored_row(y, rows, top_down) * in_stride;
-      const std::size_t start = out.size();
-      out.resize(start + std::size_t(out_stride), 0);
-      unsigned char *row = out.data() + start;
-      for (std::uint64_t x = 0; x < width; ++x, in += bytes, row += 3) {
-         const std::uint32_t v = bytes == 2 ? get16(in) : get32(in);
-         row[0] = blue(v);
-         row[1] = green(v);
-         row[2] = red(v);
-      }
+      unsigned char *row = out.data() + start + y * out_stride;
+      // One loop per case, the choices made outside it: this is the
+      // conversion's whole cost.
+      if (bit_count == 16 && by_tables)
+         for (std::uint64_t x = 0; x < width; ++x, in += 2, row += 3) {
+            const std::uint32_t v = get16(in);
+            row[0] = blue.from_table(v), row[1] = green.from_table(v), row[2] = red.from_table(v);
+         }
+      else if (by_tables)
+         for (std::uint64_t x = 0; x < width; ++x, in += 4, row += 3) {
+            const std::uint32_t v = get32(in);
+            row[0] = blue.from_table(v), row[1] = green.from_table(v), row[2] = red.from_table(v);
+         }
+      else
+         for (std::uint64_t x = 0; x < width; ++x, in += bit_count / 8, row += 3) {
+            const std::uint32_t v = bit_count == 16 ? get16(in) : get32(in);
+            row[0] = blue(v), row[1] = green(v), row[2] = red(v);
+         }
    }
 }
 

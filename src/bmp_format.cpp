@@ -20,16 +20,6 @@
 #include <cmath>
 #include <cstdio>
 
-std::uint32_t get16(const unsigned char *p)
-{
-   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
-}
-
-std::uint32_t get32(const unsigned char *p)
-{
-   return get16(p) | get16(p + 2) << 16;
-}
-
 void put16(std::vector<unsigned char> &out, std::uint32_t v)
 {
    out.push_back(static_cast<unsigned char>(v));

@@ -38,8 +38,17 @@ constexpr std::uint32_t kOs2Rle24 = 4;
 static_assert(sizeof(long) == 4 || sizeof(long) == 8, "the reader's fields are 32- or 64-bit longs");
 constexpr bool kLongHas32Bits = sizeof(long) == 4;
 
-std::uint32_t get16(const unsigned char *p);
-std::uint32_t get32(const unsigned char *p);
+// Inline: the decoders read a field a pixel.
+inline std::uint32_t get16(const unsigned char *p)
+{
+   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
+
+inline std::uint32_t get32(const unsigned char *p)
+{
+   return get16(p) | get16(p + 2) << 16;
+}
+
 void put16(std::vector<unsigned char> &out, std::uint32_t v);
 void put32(std::vector<unsigned char> &out, std::uint32_t v);
 

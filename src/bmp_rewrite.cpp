@@ -194,7 +194,9 @@ std::string decoded_copy(const BmpHeader &h, Decoding decoding, const Channel ch
    if (decoding == Decoding::kRle24 && height < 0)
       return "a top-down RLE24 file (negative height), which is not a valid BMP";
    if (width <= 0 || height == 0 || height == INT32_MIN || std::uint64_t(width) * rows > kBmpLoadBudget) {
-      write_headers(h, bits, kBiRgb, std::int32_t(height), table, table_size, 0, out);
+      // Bottom-up, as any decoded copy, so that it needs no rewrite again.
+      const bool has_opposite = height != 0 && height != INT32_MIN;
+      write_headers(h, bits, kBiRgb, std::int32_t(has_opposite ? rows : height), table, table_size, 0, out);
       return "";
    }
 
