@@ -20,16 +20,16 @@
 #include <cmath>
 #include <cstdio>
 
-void put16(std::vector<unsigned char> &out, std::uint32_t v)
+void append16(std::vector<unsigned char> &out, std::uint32_t v)
 {
    out.push_back(static_cast<unsigned char>(v));
    out.push_back(static_cast<unsigned char>(v >> 8));
 }
 
-void put32(std::vector<unsigned char> &out, std::uint32_t v)
+void append32(std::vector<unsigned char> &out, std::uint32_t v)
 {
-   put16(out, v & 0xFFFF);
-   put16(out, v >> 16);
+   append16(out, v & 0xFFFF);
+   append16(out, v >> 16);
 }
 
 namespace {

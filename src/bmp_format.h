@@ -49,8 +49,8 @@ inline std::uint32_t get32(const unsigned char *p)
    return get16(p) | get16(p + 2) << 16;
 }
 
-void put16(std::vector<unsigned char> &out, std::uint32_t v);
-void put32(std::vector<unsigned char> &out, std::uint32_t v);
+void append16(std::vector<unsigned char> &out, std::uint32_t v);
+void append32(std::vector<unsigned char> &out, std::uint32_t v);
 
 enum class InfoHeader {
    kOs2,      // 12 bytes, 16-bit width and height

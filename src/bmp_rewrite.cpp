@@ -155,20 +155,20 @@ void write_headers(const BmpHeader &h, std::uint32_t bit_count, std::uint32_t co
    const std::uint32_t offset = std::uint32_t(kHeadersSize + tables_size);
    const bool palette = bit_count <= 8;
    out.insert(out.end(), {'B', 'M'});
-   put32(out, std::uint32_t(offset + pixels_size));
-   put32(out, 0);
-   put32(out, offset);
-   put32(out, kWinInfoHeaderSize);
-   put32(out, h.width);
-   put32(out, std::uint32_t(height));
-   put16(out, 1);
-   put16(out, bit_count);
-   put32(out, compression);
-   put32(out, std::uint32_t(pixels_size));
-   put32(out, h.x_pixels_per_metre);
-   put32(out, h.y_pixels_per_metre);
-   put32(out, palette ? h.colours_used : 0);
-   put32(out, 0);
+   append32(out, std::uint32_t(offset + pixels_size));
+   append32(out, 0);
+   append32(out, offset);
+   append32(out, kWinInfoHeaderSize);
+   append32(out, h.width);
+   append32(out, std::uint32_t(height));
+   append16(out, 1);
+   append16(out, bit_count);
+   append32(out, compression);
+   append32(out, std::uint32_t(pixels_size));
+   append32(out, h.x_pixels_per_metre);
+   append32(out, h.y_pixels_per_metre);
+   append32(out, palette ? h.colours_used : 0);
+   append32(out, 0);
    out.insert(out.end(), tables, tables + tables_size);
 }
 
