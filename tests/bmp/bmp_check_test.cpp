@@ -337,7 +337,21 @@ TEST_P(CraftedBmpTest, IsRefusedAtEveryDepthForItsReason)
     }
 }
 
+// A copy the rewrite makes of a malformed file is in the reader's form
+// too: a second rewrite leaves it, so the check judges what the first made.
+TEST_P(CraftedBmpTest, IsRewrittenAtMostOnce)
+{
+    const Bytes &bytes = GetParam().bytes;
+    std::vector<unsigned char> rewritten, again;
+    if (!bmp_rewrite(bytes.data(), bytes.size(), rewritten).empty() || rewritten.empty())
+        return;   // refused by the rewrite, or left to the check as it is
+    EXPECT_EQ(bmp_rewrite(rewritten.data(), rewritten.size(), again), "");
+    EXPECT_TRUE(again.empty()) << "rewritten a second time";
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, CraftedBmpTest, testing::ValuesIn(crafted_bmps()),
+                         [](const testing::TestParamInfo<CraftedBmp> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Decoded, CraftedBmpTest, testing::ValuesIn(decoded_faults()),
                          [](const testing::TestParamInfo<CraftedBmp> &info) { return info.param.name; });
 
 // ---- Sizes around the budget -------------------------------------------

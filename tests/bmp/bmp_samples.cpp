@@ -940,6 +940,16 @@ std::vector<CraftedBmp> crafted_bmps()
             "RLE8 row 1 from the bottom runs 3 pixels past the image's width of 6");
     }
 
+    return out;
+}
+
+std::vector<CraftedBmp> decoded_faults()
+{
+    std::vector<CraftedBmp> out;
+    auto add = [&out](std::string name, std::string fault, Bytes bytes, std::string reason) {
+        out.push_back({std::move(name), std::move(fault), std::move(bytes), std::move(reason)});
+    };
+
     // Masks that are no pixel format: each channel's bits must be
     // contiguous, apart from the others' and within the pixel.
     {
@@ -1019,6 +1029,12 @@ std::vector<CraftedBmp> crafted_bmps()
         add("os2v2_header_cut", "OS/2 2.x header, the file cut inside it", cut,
             "the file ends inside its 64-byte info header");
     }
+
+    // Past the budget as decoded, the height negative: the copy with no
+    // pixels is bottom-up, as every decoded copy, for the check to refuse.
+    add("pal2_top_down_past_budget", "2-bit, 738197521 x -3 in a small file",
+        assemble({738197521, -3, 2, kBiRgb}, palette_bytes({kRed, kBlue}, false), Bytes(48, 0)),
+        "738197521 x 3 pixels, more than the 384 MiB a load may take");
     return out;
 }
 

@@ -73,6 +73,11 @@ std::vector<ValidBmp> mask_layout_bmps_on_screen();
 
 std::vector<CraftedBmp> crafted_bmps();
 
+// Malformed files in the forms the rewrite decodes: masks that are no
+// pixel format, 2-bit files cut short or past their palette, RLE24
+// streams that run past their picture, OS/2 2.x compressions not read.
+std::vector<CraftedBmp> decoded_faults();
+
 std::vector<DepthCase> depth_cases();
 
 // One row of raw 16- or 32-bit pixels under a 40-byte header and these

@@ -44,7 +44,12 @@ ToolRun check_bmp(const Bytes &bytes, const std::string &depth, const std::strin
 
 const CraftedBmp &crafted(const std::string &name)
 {
-    static const std::vector<CraftedBmp> samples = crafted_bmps();
+    static const std::vector<CraftedBmp> samples = [] {
+        std::vector<CraftedBmp> all = crafted_bmps();
+        for (CraftedBmp &sample : decoded_faults())
+            all.push_back(std::move(sample));
+        return all;
+    }();
     for (const CraftedBmp &sample : samples)
         if (sample.name == name)
             return sample;

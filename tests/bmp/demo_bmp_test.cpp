@@ -54,6 +54,8 @@ TEST_P(CraftedOnScreen, EndsWithStatusThree)
 
 INSTANTIATE_TEST_SUITE_P(Samples, CraftedOnScreen, testing::ValuesIn(crafted_bmps()),
                          [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Decoded, CraftedOnScreen, testing::ValuesIn(decoded_faults()),
+                         [](const auto &info) { return info.param.name; });
 
 // ---- Valid files -------------------------------------------------------
 

@@ -29,6 +29,8 @@ int main(int argc, char *argv[])
             write_file(folder + "/" + sample.name + ".bmp", sample.bytes);
         for (const CraftedBmp &sample : crafted_bmps())
             write_file(folder + "/crafted_" + sample.name + ".bmp", sample.bytes);
+        for (const CraftedBmp &sample : decoded_faults())
+            write_file(folder + "/crafted_" + sample.name + ".bmp", sample.bytes);
         // The depth table repeats files, one row per depth.
         std::set<std::string> written;
         for (const DepthCase &sample : depth_cases())
