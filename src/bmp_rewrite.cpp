@@ -200,10 +200,16 @@ std::string decoded_copy(const BmpHeader &h, Decoding decoding, const Channel ch
       return "";
    }
 
+   // A decoded copy may be far larger than its file: with the bitmap the
+   // reader makes of it, which any depth adds, it must fit before it is
+   // made at all.
    const std::uint64_t pixels_size = row_stride(std::uint64_t(width), bits) * rows;
    const std::uint64_t copy_size = kHeadersSize + table_size + pixels_size;
-   if (size + copy_size > kBmpLoadBudget)
-      return too_large(size, copy_size);
+   const std::uint64_t held = size + copy_size + std::uint64_t(width) * rows * (bits == 24 ? 3 : 1);
+   if (held > kBmpLoadBudget)
+      return std::to_string(width) + " x " + std::to_string(rows) + " pixels take " + mebibytes(double(held)) +
+             " to load with their decoded copy, more than the " + mebibytes(double(kBmpLoadBudget)) +
+             " a load may take";
 
    const unsigned char *pixels = data + h.offset_bits;
    const std::size_t present = size - h.offset_bits;

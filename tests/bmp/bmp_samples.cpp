@@ -1019,6 +1019,12 @@ std::vector<CraftedBmp> decoded_faults()
             "RLE24 compression at 8 bits per pixel: RLE24 is read at 24 bits only");
         add("rle24_65536x65536", "RLE24 65536 x 65536 of one end-of-bitmap marker", rle24(65536, 65536, {0x00, 0x01}),
             "65536 x 65536 pixels, more than the 384 MiB a load may take");
+        // 120 million pixels, within the budget as one 8-bit bitmap, past it
+        // decoded to 24 bits with the bitmap read from them: refused before
+        // the copy is made.
+        add("rle24_decoded_past_budget", "RLE24 3014710 x 40 of one delta and an end-of-bitmap marker",
+            rle24(3014710, 40, {0x00, 0x02, 0x00, 0x05, 0x00, 0x01}),
+            "3014710 x 40 pixels take 691 MiB to load with their decoded copy, more than the 384 MiB a load may take");
         add("os2v2_huffman_1d", "OS/2 2.x 1-bit with Huffman 1D compression",
             os2v2_file({8, 2, 1, kOs2Huffman1d}, palette_bytes({kBlack, kWhite}, false), Bytes(8, 0)),
             "OS/2 Huffman 1D compression, which is not read: save it uncompressed");
