@@ -172,12 +172,6 @@ void write_headers(const BmpHeader &h, std::uint32_t bit_count, std::uint32_t co
    out.insert(out.end(), tables, tables + tables_size);
 }
 
-std::string too_large(std::uint64_t size, std::uint64_t copy_size)
-{
-   return "the file and its rewritten copy take " + mebibytes(double(size + copy_size)) + ", more than the " +
-          mebibytes(double(kBmpLoadBudget)) + " a load may take";
-}
-
 /* The decoded copy: 24-bit rows for bitfields and RLE24, 4-bit ones for
  * 2-bit pixels. Sizes the check refuses by the header alone (a width or
  * height of none, more pixels than the budget) get the header and no
@@ -337,7 +331,8 @@ std::string rewrite(const unsigned char *data, std::size_t size, Bytes &out)
    const std::size_t tables_size = h.bitfields() ? 3 * kMaskSize : table_size;
    const std::uint64_t copy_size = kHeadersSize + tables_size + pixels_size;
    if (size + copy_size > kBmpLoadBudget)
-      return too_large(size, copy_size);
+      return "the file and its rewritten copy take " + mebibytes(double(size + copy_size)) + ", more than the " +
+             mebibytes(double(kBmpLoadBudget)) + " a load may take";
 
    out.reserve(std::size_t(copy_size));
    write_headers(h, h.bit_count, h.bitfields() ? kBiBitfields : h.compression, out_height, tables, tables_size,
