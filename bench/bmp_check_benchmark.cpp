@@ -3,7 +3,9 @@
 // mixed runs, and RLE8 of absolute runs only (the most bytes an RLE8
 // stream of that size has); and the forms the rewrite turns into those:
 // 24-bit with the V5 header, 24-bit top-down, and RLE8 3999 wide whose
-// rows run on into their padding, as ImageMagick writes them.
+// rows run on into their padding, as ImageMagick writes them; and the
+// forms the rewrite decodes into 24-bit rows: 10-10-10 bitfields and
+// OS/2 2.x RLE24 (of absolute runs, as a photo makes them).
 // check/ is the check on the bytes in memory; rewrite/ the rewrite alone
 // (for files the reader takes as they are, the walk that finds so);
 // checked_load/ the demo's load from memory, rewrite and check included;
@@ -63,6 +65,24 @@ Picture photo()
         for (int x = 0; x < kWidth; ++x)
             picture.at(x, y) = {std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y)};
     return picture;
+}
+
+Bytes bitfields_10_bit_file()
+{
+    BmpLayout layout;
+    layout.bit_count = 32;
+    layout.bitfields = true;
+    layout.masks[0] = 0x3FF00000, layout.masks[1] = 0x000FFC00, layout.masks[2] = 0x000003FF;
+    return bmp_file(photo(), layout);
+}
+
+Bytes rle24_file()
+{
+    BmpLayout layout;
+    layout.os2 = true;
+    layout.info_size = 64;
+    layout.rle = true;
+    return bmp_file(photo(), layout);
 }
 
 Bytes rgb24_file(std::uint32_t info_size = 40, bool top_down = false)
@@ -197,6 +217,8 @@ int main(int argc, char *argv[])
         // The mixed stream in rows 3999 wide: each row's last absolute run
         // runs on to 4000, into the padding.
         {"rle8_to_padding", rle8_file(rle8_mixed_stream(), kWidth - 1)},
+        {"bitfields32_10_10_10", bitfields_10_bit_file()},
+        {"os2v2_rle24", rle24_file()},
     };
     const std::size_t kReaderTakes = 3;   // the first three, as they are
     std::vector<std::pair<std::string, std::string>> files;

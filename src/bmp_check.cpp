@@ -4,7 +4,8 @@
  *
  * Notes on the reader that the check depends on:
  * - It reads only the 40-byte Windows and 12-byte OS/2 info headers; the
- *   rewrite gives it a 40-byte one for the newer headers.
+ *   rewrite gives it a 40-byte one for the newer and the OS/2 2.x ones,
+ *   and decodes what it has no code for (bmp_rewrite.cpp).
  * - It never seeks to bfOffBits. It reads (bfOffBits - header end) bytes
  *   as palette, as a 32-bit int (so a small bfOffBits means no palette at
  *   all), and takes the pixels from wherever that leaves it. Bitfields
@@ -37,91 +38,17 @@
 
 #include "bmp_check.h"
 
+#include "bmp_format.h"
+
 #include <allegro.h>
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
-#include <cstdio>
 
 namespace {
 
-static_assert(sizeof(long) == 4 || sizeof(long) == 8, "the reader's fields are 32- or 64-bit longs");
-constexpr bool kLongHas32Bits = sizeof(long) == 4;
-
 // Bitmaps within the budget can't wrap create_bitmap_ex()'s int sizes.
 static_assert(kBmpLoadBudget < std::uint64_t(INT_MAX), "the budget must stay within int arithmetic");
-
-constexpr std::uint32_t kFileHeaderSize = 14;
-constexpr std::uint32_t kWinInfoHeaderSize = 40;
-constexpr std::uint32_t kOs2InfoHeaderSize = 12;
-
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kBiRle8 = 1;
-constexpr std::uint32_t kBiRle4 = 2;
-constexpr std::uint32_t kBiBitfields = 3;
-
-// A read position in the file's bytes. A read past the end fails, where
-// the reader would get EOF.
-class Cursor {
-public:
-   Cursor(const unsigned char *data, std::size_t size) : data_(data), size_(size) {}
-
-   std::size_t size() const { return size_; }
-   std::size_t position() const { return pos_; }
-
-   bool byte(int &value)
-   {
-      if (pos_ == size_)
-         return false;
-      value = data_[pos_++];
-      return true;
-   }
-
-   bool word(std::uint32_t &value)
-   {
-      const unsigned char *p = take(2);
-      if (p)
-         value = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
-      return p != nullptr;
-   }
-
-   bool dword(std::uint32_t &value)
-   {
-      const unsigned char *p = take(4);
-      if (p)
-         value = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                 std::uint32_t(p[3]) << 24;
-      return p != nullptr;
-   }
-
-   // The next `count` bytes, or null if the file ends first.
-   const unsigned char *take(std::uint64_t count)
-   {
-      if (count > size_ - pos_)
-         return nullptr;
-      const unsigned char *p = data_ + pos_;
-      pos_ += std::size_t(count);
-      return p;
-   }
-
-private:
-   const unsigned char *data_;
-   std::size_t size_;
-   std::size_t pos_ = 0;
-};
-
-struct BmpHeader {
-   std::uint32_t offset_bits;   // bfOffBits
-   std::uint32_t info_size;     // 40 (Windows) or 12 (OS/2)
-   std::uint32_t width;         // as stored
-   std::uint32_t height;        // as stored
-   std::uint32_t bit_count;
-   std::uint32_t compression;
-
-   std::uint32_t header_end() const { return kFileHeaderSize + info_size; }
-   bool windows() const { return info_size == kWinInfoHeaderSize; }
-};
 
 enum class Layout { kRows, kRle8, kRle4 };
 
@@ -137,58 +64,15 @@ std::string number(std::uint64_t n)
    return std::to_string(n);
 }
 
-std::string hex(std::uint32_t value, int digits)
-{
-   char text[16];
-   std::snprintf(text, sizeof text, "0x%0*x", digits, unsigned(value));
-   return text;
-}
-
-std::string pixels(std::int64_t count)
-{
-   return std::to_string(count) + (count == 1 ? " pixel" : " pixels");
-}
-
 const char *layout_name(Layout layout)
 {
    return layout == Layout::kRle8 ? "RLE8" : layout == Layout::kRle4 ? "RLE4" : "uncompressed";
 }
 
-std::string read_header(Cursor &in, BmpHeader &header)
-{
-   std::uint32_t type, ignored;
-
-   if (in.size() == 0)
-      return "the file is empty";
-   if (!in.word(type) || type != 0x4D42)   // "BM"
-      return "not a BMP file: it doesn't start with \"BM\"";
-   if (!in.dword(ignored) || !in.dword(ignored) || !in.dword(header.offset_bits) ||
-       !in.dword(header.info_size))
-      return "the file ends inside its 14-byte file header";
-
-   if (header.info_size == kWinInfoHeaderSize) {
-      if (!in.dword(header.width) || !in.dword(header.height) || !in.word(ignored) ||
-          !in.word(header.bit_count) || !in.dword(header.compression) ||
-          !in.take(20))   // image size .. colours important
-         return "the file ends inside its 40-byte info header";
-      return "";
-   }
-   if (header.info_size == kOs2InfoHeaderSize) {
-      header.compression = kBiRgb;   // the reader assumes it for OS/2
-      if (!in.word(header.width) || !in.word(header.height) || !in.word(ignored) ||
-          !in.word(header.bit_count))
-         return "the file ends inside its 12-byte info header";
-      return "";
-   }
-   // The rewrite turns 52- to 124-byte headers into 40-byte ones.
-   return "an info header of " + number(header.info_size) +
-          " bytes: only those of 12, 40, 52, 56, 108 and 124 bytes are read";
-}
-
 /* Only the combinations the reader decodes correctly. It would take any
  * other bit count as 8 bits and leave the bitmap blank, and it picks the
  * bitfields depth from the masks alone, whatever the bit count says. */
-std::string decoded_format(Cursor &in, const BmpHeader &header, Format &format)
+std::string decoded_format(const BmpHeader &header, Format &format)
 {
    const std::uint32_t bits = header.bit_count;
    const std::string bits_text = number(bits) + " bits per pixel";
@@ -212,11 +96,9 @@ std::string decoded_format(Cursor &in, const BmpHeader &header, Format &format)
          return bits == 4 ? "" : "RLE4 compression at " + bits_text + ": RLE4 is read at 4 bits only";
 
       case kBiBitfields: {
-         std::uint32_t red, green, blue;
-         if (!in.dword(red) || !in.dword(green) || !in.dword(blue))
-            return "the file ends inside its bitfields masks";
-         const std::string masks = hex(red, bits == 16 ? 4 : 6) + " " + hex(green, bits == 16 ? 4 : 6) +
-                                   " " + hex(blue, bits == 16 ? 4 : 6);
+         const std::uint32_t red = header.masks[0], green = header.masks[1], blue = header.masks[2];
+         const int digits = bits == 16 ? 4 : 6;
+         const std::string masks = hex(red, digits) + " " + hex(green, digits) + " " + hex(blue, digits);
          if (bits == 16 && red == 0x7C00 && green == 0x03E0 && blue == 0x001F)
             format = {Layout::kRows, 15, false};
          else if (bits == 16 && red == 0xF800 && green == 0x07E0 && blue == 0x001F)
@@ -232,9 +114,9 @@ std::string decoded_format(Cursor &in, const BmpHeader &header, Format &format)
          return "";
       }
 
-      case 4:
+      case kBiJpeg:
          return "JPEG inside a BMP file, which is not read: save it uncompressed";
-      case 5:
+      case kBiPng:
          return "PNG inside a BMP file, which is not read: save it uncompressed";
       default:
          return "compression " + number(header.compression) + ", which is not a BMP compression";
@@ -246,7 +128,7 @@ std::string decoded_format(Cursor &in, const BmpHeader &header, Format &format)
  * absolute value the int height of the bitmap. */
 std::string bitmap_rows(const BmpHeader &header, const Format &format, std::int64_t &rows)
 {
-   if (!header.windows()) {
+   if (header.kind == InfoHeader::kOs2) {
       rows = header.height;   // 16 bits, so never negative
       return rows == 0 ? "a height of 0" : "";
    }
@@ -277,11 +159,6 @@ std::uint64_t bitmap_bytes(int depth, std::uint64_t width, std::uint64_t rows)
           width * rows * bytes_per_pixel(depth) + (depth == 24 ? 1 : 0);
 }
 
-std::string mebibytes(double bytes)
-{
-   return number(std::uint64_t(std::ceil(bytes / (1 << 20)))) + " MiB";
-}
-
 /* The file's bytes, the bitmap read at the file's depth and, when the
  * depth differs, the copy converted to it, with the colour table that a
  * conversion to 8 bits builds. */
@@ -299,12 +176,6 @@ std::string within_budget(std::uint64_t held, std::uint64_t width, std::uint64_t
       return pixels + " take " + mebibytes(double(total)) + " to load at " + number(std::uint64_t(color_depth)) +
              " bits" + limit;
    return "";
-}
-
-// Uncompressed rows are padded to four bytes.
-std::uint64_t row_stride(std::uint64_t width, std::uint32_t bit_count)
-{
-   return (width * bit_count + 31) / 32 * 4;
 }
 
 /* The bytes the reader must find for its rows. At 1, 4 and 8 bits it
@@ -342,105 +213,61 @@ int pixel_index(const unsigned char *row, std::uint64_t x, std::uint32_t bit_cou
 }
 
 // The highest palette index in uncompressed palette rows, all present.
-int max_row_index(Cursor &in, std::uint64_t width, std::uint64_t rows, std::uint32_t bit_count)
+int max_row_index(const unsigned char *rows_start, std::uint64_t width, std::uint64_t rows, std::uint32_t bit_count)
 {
    const std::uint64_t stride = row_stride(width, bit_count);
    int max_index = 0;
    for (std::uint64_t y = 0; y < rows; ++y) {
-      const unsigned char *row = in.take(stride);
+      const unsigned char *row = rows_start + y * stride;
       for (std::uint64_t x = 0; x < width; ++x)
          max_index = std::max(max_index, pixel_index(row, x, bit_count));
    }
    return max_index;
 }
 
-/* Walks an RLE8 or RLE4 stream as read_RLE8_compressed_image() and
- * read_RLE4_compressed_image() do, and stops at the first step that would
- * write past a row's end, move above the top row or read past the end of
- * the file, with the reason. Those readers bound neither column nor row.
- * Absolute runs are only read when their indices matter. Rows are named
- * from the bottom, as the file stores them. */
-std::string walk_rle(Cursor &in, int width, int height, bool four_bit, bool track_indices, int &max_index)
-{
-   const std::string name = four_bit ? "RLE4" : "RLE8";
-   int line = height - 1;
-   auto row = [&] { return name + " row " + number(std::uint64_t(height - line)) + " from the bottom"; };
-   auto past = [&](int end) {
-      return row() + " runs " + pixels(end - width) + " past the image's width of " + number(std::uint64_t(width));
-   };
-   auto ends = [&] {
-      return "the " + name + " stream ends in row " + number(std::uint64_t(height - line)) +
-             " from the bottom, before its end-of-bitmap marker";
-   };
+/* The highest palette index an RLE8 or RLE4 stream writes, pixels no run
+ * reaches staying at index 0. Absolute runs are only read when their
+ * indices matter. */
+class MaxIndex : public RleVisitor {
+public:
+   MaxIndex(bool four_bit, bool track_absolute) : four_bit_(four_bit), track_absolute_(track_absolute) {}
 
-   max_index = 0;   // pixels no run reaches stay at index 0
-   for (;;) {
-      int pos = 0;
-
-      for (;;) {
-         int count, value;
-         if (!in.byte(count) || !in.byte(value))
-            return ends();
-
-         if (count > 0) {
-            // A run of one index, or in RLE4 of two alternating ones.
-            if (count > width - pos)
-               return past(pos + count);
-            const int high = four_bit ? value >> 4 : value;
-            const int low = four_bit && count > 1 ? value & 15 : 0;
-            max_index = std::max({max_index, high, low});
-            pos += count;
-         }
-         else if (value == 0) {
-            break;   // end of line
-         }
-         else if (value == 1) {
-            return "";   // end of bitmap
-         }
-         else if (value == 2) {
-            // Delta: move right and up, across rows the reader leaves blank.
-            int right, up;
-            if (!in.byte(right) || !in.byte(up))
-               return ends();
-            pos += right;
-            if (pos > width)
-               return row() + " moves " + pixels(pos - width) + " past the image's width of " +
-                      number(std::uint64_t(width));
-            if (up > line)
-               return row() + " moves " + number(std::uint64_t(up - line)) + " rows above the image's top";
-            line -= up;
-         }
-         else {
-            // An absolute run: RLE8 pads odd runs with a byte, RLE4 reads
-            // its nibbles a 16-bit word at a time.
-            const int size = four_bit ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2;
-            if (value > width - pos)
-               return past(pos + value);
-            const unsigned char *run = in.take(size);
-            if (!run)
-               return ends();
-            if (track_indices)
-               for (int j = 0; j < value; ++j)
-                  max_index = std::max(max_index, pixel_index(run, j, four_bit ? 4 : 8));
-            pos += value;
-         }
-      }
-
-      // The reader stops after the top row, end-of-bitmap marker or not.
-      if (--line < 0)
-         return "";
+   void run(std::int64_t, std::int64_t, int count, const unsigned char *value) override
+   {
+      // One index, or in RLE4 two alternating ones.
+      const int high = four_bit_ ? *value >> 4 : *value;
+      const int low = four_bit_ && count > 1 ? *value & 15 : 0;
+      max_index = std::max({max_index, high, low});
    }
-}
 
-std::string refusal(Cursor &in, int color_depth, std::uint64_t also_held)
+   void absolute(std::int64_t, std::int64_t, int count, const unsigned char *pixels) override
+   {
+      if (track_absolute_)
+         for (int j = 0; j < count; ++j)
+            max_index = std::max(max_index, pixel_index(pixels, std::uint64_t(j), four_bit_ ? 4 : 8));
+   }
+
+   int max_index = 0;
+
+private:
+   bool four_bit_, track_absolute_;
+};
+
+std::string refusal(const unsigned char *data, std::size_t size, int color_depth, std::uint64_t also_held)
 {
    BmpHeader header;
    Format format;
    std::string why;
 
-   if (!(why = read_header(in, header)).empty() || !(why = decoded_format(in, header, format)).empty())
+   if (!(why = read_bmp_header(data, size, header)).empty())
+      return why;
+   // The rewrite gives the reader a 40-byte header for the others.
+   if (header.info_size != kWinInfoHeaderSize && header.info_size != kOs2InfoHeaderSize)
+      return "a " + number(header.info_size) + "-byte info header, which Allegro's reader does not read";
+   if (!(why = decoded_format(header, format)).empty())
       return why;
 
+   // The stored 32 bits as the reader's longs take them (see BmpHeader).
    const std::uint64_t width = header.width;
    std::int64_t rows = 0;
    if (width < 1)
@@ -449,15 +276,15 @@ std::string refusal(Cursor &in, int color_depth, std::uint64_t also_held)
       return "a width of " + number(width) + " (negative as the reader reads it)";
    if (!(why = bitmap_rows(header, format, rows)).empty())
       return why;
-   if (!(why = within_budget(in.size() + also_held, width, std::uint64_t(rows), format.bitmap_depth,
+   if (!(why = within_budget(size + also_held, width, std::uint64_t(rows), format.bitmap_depth,
                              color_depth)).empty())
       return why;
 
    // Where the reader takes the pixels from: after what it reads as
    // palette, or after the bitfields masks. Other readers go by bfOffBits.
    std::int32_t palette_bytes = 0;
-   std::uint64_t pixel_start = in.position();
-   if (header.compression != kBiBitfields) {
+   std::uint64_t pixel_start = header.tables_end;
+   if (!header.bitfields()) {
       palette_bytes = std::int32_t(header.offset_bits - header.header_end());
       pixel_start = header.header_end() + std::uint64_t(std::max(palette_bytes, 0));
       if (header.offset_bits != 0 && header.offset_bits != pixel_start)
@@ -472,10 +299,10 @@ std::string refusal(Cursor &in, int color_depth, std::uint64_t also_held)
 
    if (format.layout == Layout::kRows) {
       const std::uint64_t needed = rows_size(width, std::uint64_t(rows), header.bit_count);
-      const std::uint64_t present = pixel_start > in.size() ? 0 : in.size() - pixel_start;
-      if (pixel_start > in.size())
+      const std::uint64_t present = pixel_start > size ? 0 : size - pixel_start;
+      if (pixel_start > size)
          return "bfOffBits " + number(header.offset_bits) + " points past the end of the file, at byte " +
-                number(in.size());
+                number(size);
       if (needed > present)
          return "the file ends " + number(needed - present) + " bytes before the end of its pixels";
       if (!format.has_palette)
@@ -484,11 +311,11 @@ std::string refusal(Cursor &in, int color_depth, std::uint64_t also_held)
 
    // Indices past the palette would take their colours from stack garbage;
    // a palette of every index the bit count can form needs no looking.
-   const int entries = palette_entries(palette_bytes, header.windows());
+   const int entries = palette_entries(palette_bytes, header.four_byte_palette());
    const std::string indexed = (header.bit_count == 8 ? "an " : "a ") + number(header.bit_count) + "-bit palette image";
    if (entries == 0)
       return indexed + " without a palette";
-   if (!in.take(std::uint64_t(palette_bytes)))
+   if (pixel_start > size)
       return "the file ends inside the palette of " + indexed;
    const bool track_indices = entries < (1 << header.bit_count);
 
@@ -496,14 +323,20 @@ std::string refusal(Cursor &in, int color_depth, std::uint64_t also_held)
    switch (format.layout) {
       case Layout::kRows:
          if (track_indices)
-            max_index = max_row_index(in, width, std::uint64_t(rows), header.bit_count);
+            max_index = max_row_index(data + pixel_start, width, std::uint64_t(rows), header.bit_count);
          break;
       case Layout::kRle8:
-      case Layout::kRle4:
-         if (!(why = walk_rle(in, int(width), int(rows), format.layout == Layout::kRle4, track_indices,
-                              max_index)).empty())
+      case Layout::kRle4: {
+         // The reader bounds neither column nor row: each run must end
+         // within the width.
+         const int bits = format.layout == Layout::kRle4 ? 4 : 8;
+         MaxIndex indices(bits == 4, track_indices);
+         if (!(why = walk_rle(data + pixel_start, size - pixel_start, bits, std::int64_t(width), rows,
+                              std::int64_t(width), indices)).empty())
             return why;
+         max_index = indices.max_index;
          break;
+      }
    }
    if (max_index >= entries)
       return "a pixel of palette index " + number(std::uint64_t(max_index)) + " in a palette of " +
@@ -524,6 +357,5 @@ std::string bmp_refusal(const unsigned char *data, std::size_t size, int color_d
       return "a colour depth of " + std::to_string(color_depth) + " bits, for which Allegro has no bitmaps";
    if (!data && size > 0)
       return "no bytes to read";
-   Cursor in(data, size);
-   return refusal(in, color_depth, also_held);
+   return refusal(data, size, color_depth, also_held);
 }

@@ -1,21 +1,19 @@
 /*
  * The rewrite reads only what it must to lay the picture out again: the
  * headers, the masks or the palette, and the pixels as rows or as an RLE
- * stream. It judges nothing the check judges after it (bit counts, masks,
- * sizes against the budget, palette indices): a rewritten file keeps the
- * values it had, so the check refuses it for the same fault, by name.
+ * stream. It judges nothing the check judges after it (bit counts, sizes
+ * against the budget, palette indices): a rewritten file keeps the values
+ * it had, so the check refuses it for the same fault, by name. What it
+ * decodes itself (bmp_decode.h) it judges as far as the decoding needs:
+ * the masks, the rows present, the RLE24 stream.
  *
  * Notes on the forms, as their writers make them and other readers take
- * them:
- * - The 52-, 56-, 108- and 124-byte headers begin with the 40-byte one.
- *   With bitfields compression their red, green and blue masks follow it
- *   inside the header (and from 56 bytes the alpha mask), where a 40-byte
- *   header has them after it. Past those come colour-space data and a
- *   profile's offset, which don't change the pixels.
- * - BI_ALPHABITFIELDS (6) is bitfields with the alpha mask after the
- *   three, in a 40-byte header. Allegro's bitfields reader keeps only the
- *   colour bits of each pixel (5-5-5 or 8-8-8), so an alpha mask is
- *   simply dropped: alpha takes no part in drawing, the mask colour does.
+ * them (the headers' own are in bmp_format.cpp):
+ * - Allegro's bitfields reader knows 5-5-5 and 5-6-5 at 16 bits and
+ *   8-8-8 in the low three bytes at 32, and keeps only the colour bits of
+ *   each pixel, so an alpha mask is simply dropped: alpha takes no part in
+ *   drawing, the mask colour does. Any other masks are decoded into
+ *   24-bit rows.
  * - Other readers take the pixels at bfOffBits, wherever it points past
  *   the headers, the masks and the palette.
  * - A negative height stores the rows top row first. Allegro's reader
@@ -31,237 +29,331 @@
 #include "bmp_rewrite.h"
 
 #include "bmp_check.h"
+#include "bmp_decode.h"
+#include "bmp_format.h"
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdint>
 #include <new>
 
 namespace {
 
-constexpr bool kLongHas32Bits = sizeof(long) == 4;
-
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::size_t kWinInfoHeaderSize = 40;
-constexpr std::size_t kHeadersSize = kFileHeaderSize + kWinInfoHeaderSize;
-constexpr std::size_t kMaskSize = 4;
-
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kBiRle8 = 1;
-constexpr std::uint32_t kBiRle4 = 2;
-constexpr std::uint32_t kBiBitfields = 3;
-constexpr std::uint32_t kBiAlphaBitfields = 6;
-
 using Bytes = std::vector<unsigned char>;
 
-std::uint32_t get32(const unsigned char *p)
+bool uncompressed_rows(const BmpHeader &h)
 {
-   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+   if (h.bitfields())
+      return h.bit_count == 16 || h.bit_count == 32;
+   return h.compression == kBiRgb &&
+          (h.bit_count == 1 || h.bit_count == 2 || h.bit_count == 4 || h.bit_count == 8 || h.bit_count == 16 ||
+           h.bit_count == 24 || h.bit_count == 32);
 }
 
-void put16(Bytes &out, std::uint32_t v)
+bool rle(const BmpHeader &h)
 {
-   out.push_back(static_cast<unsigned char>(v));
-   out.push_back(static_cast<unsigned char>(v >> 8));
+   return (h.compression == kBiRle8 && h.bit_count == 8) || (h.compression == kBiRle4 && h.bit_count == 4);
 }
 
-void put32(Bytes &out, std::uint32_t v)
+bool has_palette(const BmpHeader &h)
 {
-   put16(out, v & 0xFFFF);
-   put16(out, v >> 16);
+   return !h.bitfields() && h.bit_count <= 8;
 }
 
-bool newer_header(std::uint32_t info_size)
+// The masks Allegro's bitfields reader decodes, whatever the alpha mask.
+bool reader_takes_masks(const BmpHeader &h)
 {
-   return info_size == 52 || info_size == 56 || info_size == 108 || info_size == 124;
-}
-
-// What the file's headers say, with the reader's form in mind.
-struct Source {
-   std::uint32_t info_size, offset_bits;
-   std::int32_t width, height;
-   std::uint32_t bit_count, compression, colours_used;
-   const unsigned char *info;     // the info header
-   bool bitfields;                // compression 3 or 6
-   std::size_t masks_at;          // where the red, green and blue masks are
-   std::size_t tables_end;        // past the headers and any masks
-};
-
-bool uncompressed_rows(const Source &s)
-{
-   if (s.bitfields)
-      return s.bit_count == 16 || s.bit_count == 32;
-   return s.compression == kBiRgb &&
-          (s.bit_count == 1 || s.bit_count == 4 || s.bit_count == 8 || s.bit_count == 16 ||
-           s.bit_count == 24 || s.bit_count == 32);
-}
-
-bool rle(const Source &s)
-{
-   return (s.compression == kBiRle8 && s.bit_count == 8) || (s.compression == kBiRle4 && s.bit_count == 4);
-}
-
-bool has_palette(const Source &s)
-{
-   return !s.bitfields && s.bit_count <= 8;
-}
-
-std::uint64_t row_stride(std::uint64_t width, std::uint32_t bit_count)
-{
-   return (width * bit_count + 31) / 32 * 4;
+   const std::uint32_t r = h.masks[0], g = h.masks[1], b = h.masks[2];
+   if (h.bit_count == 16)
+      return (r == 0x7C00 && g == 0x03E0 && b == 0x001F) || (r == 0xF800 && g == 0x07E0 && b == 0x001F);
+   return h.bit_count == 32 && r == 0xFF0000 && g == 0x00FF00 && b == 0x0000FF;
 }
 
 // Top-down rows that can be turned over: the reader's own rows, with a
 // height that has an opposite.
-bool reversible(const Source &s)
+bool reversible(const BmpHeader &h)
 {
-   return s.height < 0 && s.height != INT32_MIN && s.width > 0 && uncompressed_rows(s);
+   return h.signed_height() < 0 && h.signed_height() != INT32_MIN && h.signed_width() > 0 && uncompressed_rows(h);
 }
 
-std::string pixels(std::int64_t count)
-{
-   return std::to_string(count) + (count == 1 ? " pixel" : " pixels");
-}
+/* An RLE4 or RLE8 stream with each run cut at its row's end, and whether
+ * any was. Once a run is cut the copy's positions are no longer the
+ * file's, so a step the reader or the check would refuse is refused here,
+ * walking to the padded row's end. */
+class CutStream : public RleVisitor {
+public:
+   CutStream(std::int64_t width, bool four_bit, std::size_t size) : width_(width), four_bit_(four_bit)
+   {
+      bytes.reserve(size);
+   }
 
-/* An RLE stream with each run cut at its row's end, and whether any was.
- * A step the reader or the check would refuse ends the walk with the
- * reason, in the check's words: a row run on past its padding, a delta
- * past the width or above the top, the stream cut short. The reason is
- * the rewrite's to give, since once a run is cut the copy's positions are
- * no longer the file's. Rows are named from the bottom, as stored. */
-struct CutStream {
+   void run(std::int64_t x, std::int64_t, int count, const unsigned char *value) override
+   {
+      const std::int64_t keep = kept(x, count);
+      if (keep > 0)
+         bytes.insert(bytes.end(), {static_cast<unsigned char>(keep), *value});
+      cut |= keep < count;
+   }
+
+   void absolute(std::int64_t x, std::int64_t, int count, const unsigned char *run) override
+   {
+      const std::int64_t keep = kept(x, count);
+      const std::size_t size = four_bit_ ? (count + 3) / 4 * 2 : (count + 1) / 2 * 2;
+      if (keep == count) {
+         bytes.insert(bytes.end(), {0, static_cast<unsigned char>(count)});
+         bytes.insert(bytes.end(), run, run + size);
+      }
+      else if (keep >= 3) {
+         // The kept pixels are the run's first ones: the same run, shorter.
+         const std::size_t kept_size = four_bit_ ? (keep + 3) / 4 * 2 : (keep + 1) / 2 * 2;
+         const std::size_t kept_bytes = four_bit_ ? (keep + 1) / 2 : keep;
+         bytes.insert(bytes.end(), {0, static_cast<unsigned char>(keep)});
+         bytes.insert(bytes.end(), run, run + kept_bytes);
+         bytes.insert(bytes.end(), kept_size - kept_bytes, 0);
+      }
+      else if (keep > 0) {
+         // An absolute run needs 3 pixels: 1 and 2 are escapes. As runs:
+         // in RLE4 one of the first byte's two nibbles, alternating.
+         if (four_bit_)
+            bytes.insert(bytes.end(), {static_cast<unsigned char>(keep), run[0]});
+         else
+            for (std::int64_t j = 0; j < keep; ++j)
+               bytes.insert(bytes.end(), {1, run[j]});
+      }
+      cut |= keep < count;
+   }
+
+   void delta(int right, int up) override
+   {
+      bytes.insert(bytes.end(), {0, 2, static_cast<unsigned char>(right), static_cast<unsigned char>(up)});
+   }
+   void end_of_line() override { bytes.insert(bytes.end(), {0, 0}); }
+   void end_of_bitmap() override { bytes.insert(bytes.end(), {0, 1}); }
+
    Bytes bytes;
    bool cut = false;
-   std::string fault;
+
+private:
+   std::int64_t kept(std::int64_t x, int count) const
+   {
+      return std::max<std::int64_t>(0, std::min<std::int64_t>(count, width_ - x));
+   }
+
+   std::int64_t width_;
+   bool four_bit_;
 };
 
-CutStream cut_rle(const unsigned char *s, std::size_t n, std::int64_t width, std::int64_t height, bool four_bit)
+// The pixels' own decoding, for the forms the reader has none for.
+enum class Decoding { kNone, kBitfields, kTwoBit, kRle24 };
+
+/* The 40-byte headers and the palette or the masks, for pixels of
+ * `pixels_size` bytes at `bit_count` and `compression`; the height as it
+ * goes to the reader. */
+void write_headers(const BmpHeader &h, std::uint32_t bit_count, std::uint32_t compression, std::int32_t height,
+                   const unsigned char *tables, std::size_t tables_size, std::size_t pixels_size, Bytes &out)
 {
-   const std::int64_t padded = std::int64_t(row_stride(std::uint64_t(width), four_bit ? 4 : 8)) * (four_bit ? 2 : 1);
-   const std::string name = four_bit ? "RLE4" : "RLE8";
-   CutStream out;
-   out.bytes.reserve(n);
-   std::int64_t line = height - 1, pos = 0;
-   std::size_t i = 0;
+   const std::uint32_t offset = std::uint32_t(kHeadersSize + tables_size);
+   const bool palette = bit_count <= 8;
+   out.insert(out.end(), {'B', 'M'});
+   append32(out, std::uint32_t(offset + pixels_size));
+   append32(out, 0);
+   append32(out, offset);
+   append32(out, kWinInfoHeaderSize);
+   append32(out, h.width);
+   append32(out, std::uint32_t(height));
+   append16(out, 1);
+   append16(out, bit_count);
+   append32(out, compression);
+   append32(out, std::uint32_t(pixels_size));
+   append32(out, h.x_pixels_per_metre);
+   append32(out, h.y_pixels_per_metre);
+   append32(out, palette ? h.colours_used : 0);
+   append32(out, 0);
+   out.insert(out.end(), tables, tables + tables_size);
+}
 
-   auto row = [&] { return name + " row " + std::to_string(height - line) + " from the bottom"; };
-   auto fault = [&](std::string why) {
-      out.fault = std::move(why);
-      return out;
-   };
-   auto runs_past = [&](std::int64_t end) {
-      return fault(row() + " runs " + pixels(end - width) + " past the image's width of " + std::to_string(width));
-   };
-   auto ends = [&] {
-      return fault("the " + name + " stream ends in row " + std::to_string(height - line) +
-                   " from the bottom, before its end-of-bitmap marker");
-   };
-   // The pixels of a run or absolute run that stay within the row.
-   auto kept = [&](std::int64_t count) { return std::max<std::int64_t>(0, std::min(count, width - pos)); };
+/* The decoded copy: 24-bit rows for bitfields and RLE24, 4-bit ones for
+ * 2-bit pixels. Sizes the check refuses by the header alone (a width or
+ * height of none, more pixels than the budget) get the header and no
+ * pixels, for the check to name them. */
+std::string decoded_copy(const BmpHeader &h, Decoding decoding, const Channel channels[4], const unsigned char *data,
+                         std::size_t size, std::size_t table_size, Bytes &out)
+{
+   const std::uint32_t bits = decoding == Decoding::kTwoBit ? 4 : 24;
+   if (decoding == Decoding::kTwoBit && table_size == 0)
+      return "a 2-bit palette image without a palette";
+   const unsigned char *table = data + h.tables_end;
+   const std::int64_t width = h.signed_width(), height = h.signed_height();
+   const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height);
+   if (decoding == Decoding::kRle24 && height < 0)
+      return "a top-down RLE24 file (negative height), which is not a valid BMP";
+   if (width <= 0 || height == 0 || height == INT32_MIN || std::uint64_t(width) * rows > kBmpLoadBudget) {
+      // Bottom-up, as any decoded copy, so that it needs no rewrite again.
+      const bool has_opposite = height != 0 && height != INT32_MIN;
+      write_headers(h, bits, kBiRgb, std::int32_t(has_opposite ? rows : height), table, table_size, 0, out);
+      return "";
+   }
 
-   for (;;) {
-      if (i + 2 > n)
-         return ends();
-      const int count = s[i], value = s[i + 1];
-      if (count > 0) {
-         if (pos + count > padded)
-            return runs_past(pos + count);
-         const std::int64_t keep = kept(count);
-         if (keep > 0)
-            out.bytes.insert(out.bytes.end(), {static_cast<unsigned char>(keep), static_cast<unsigned char>(value)});
-         out.cut |= keep < count;
-         pos += count;
-         i += 2;
-      }
-      else if (value == 0 || value == 1) {
-         out.bytes.insert(out.bytes.end(), s + i, s + i + 2);
-         i += 2;
-         // The reader stops at the end of the bitmap or after the top row.
-         if (value == 1 || --line < 0)
-            return out;
-         pos = 0;
-      }
-      else if (value == 2) {
-         if (i + 4 > n)
-            return ends();
-         const int right = s[i + 2], up = s[i + 3];
-         if (pos + right > width)
-            return fault(row() + " moves " + pixels(pos + right - width) + " past the image's width of " +
-                         std::to_string(width));
-         if (up > line)
-            return fault(row() + " moves " + std::to_string(up - line) + " rows above the image's top");
-         out.bytes.insert(out.bytes.end(), s + i, s + i + 4);
-         pos += right;
-         line -= up;
-         i += 4;
-      }
-      else {
-         // Absolute: RLE8 pads odd runs with a byte, RLE4 its nibbles to
-         // a 16-bit word.
-         const std::size_t size = four_bit ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2;
-         if (pos + value > padded)
-            return runs_past(pos + value);
-         if (i + 2 + size > n)
-            return ends();
-         const unsigned char *run = s + i + 2;
-         const std::int64_t keep = kept(value);
-         if (keep == value) {
-            out.bytes.insert(out.bytes.end(), s + i, run + size);
-         }
-         else if (keep >= 3) {
-            // The kept pixels are the run's first ones: the same run, shorter.
-            const std::size_t kept_size = four_bit ? (keep + 3) / 4 * 2 : (keep + 1) / 2 * 2;
-            const std::size_t kept_bytes = four_bit ? (keep + 1) / 2 : keep;
-            out.bytes.insert(out.bytes.end(), {0, static_cast<unsigned char>(keep)});
-            out.bytes.insert(out.bytes.end(), run, run + kept_bytes);
-            out.bytes.insert(out.bytes.end(), kept_size - kept_bytes, 0);
-         }
-         else if (keep > 0) {
-            // An absolute run needs 3 pixels: 1 and 2 are escapes. As runs:
-            // in RLE4 one of the first byte's two nibbles, alternating.
-            if (four_bit)
-               out.bytes.insert(out.bytes.end(), {static_cast<unsigned char>(keep), run[0]});
-            else
-               for (std::int64_t j = 0; j < keep; ++j)
-                  out.bytes.insert(out.bytes.end(), {1, run[j]});
-         }
-         out.cut |= keep < value;
-         pos += value;
-         i += 2 + size;
-      }
+   // A decoded copy may be far larger than its file: with the bitmap the
+   // reader makes of it, which any depth adds, it must fit before it is
+   // made at all.
+   const std::uint64_t pixels_size = row_stride(std::uint64_t(width), bits) * rows;
+   const std::uint64_t copy_size = kHeadersSize + table_size + pixels_size;
+   const std::uint64_t held = size + copy_size + std::uint64_t(width) * rows * (bits == 24 ? 3 : 1);
+   if (held > kBmpLoadBudget)
+      return std::to_string(width) + " x " + std::to_string(rows) + " pixels take " + mebibytes(double(held)) +
+             " to load with their decoded copy, more than the " + mebibytes(double(kBmpLoadBudget)) +
+             " a load may take";
+
+   const unsigned char *pixels = data + h.offset_bits;
+   const std::size_t present = size - h.offset_bits;
+   if (decoding != Decoding::kRle24) {
+      // The last row's padding holds no pixels, and may be missing.
+      const std::uint64_t needed = row_stride(std::uint64_t(width), h.bit_count) * (rows - 1) +
+                                   (std::uint64_t(width) * h.bit_count + 7) / 8;
+      if (needed > present)
+         return "the file ends " + std::to_string(needed - present) + " bytes before the end of its pixels";
+   }
+
+   out.reserve(std::size_t(copy_size));
+   write_headers(h, bits, kBiRgb, std::int32_t(rows), table, table_size, std::size_t(pixels_size), out);
+   switch (decoding) {
+      case Decoding::kBitfields:
+         bitfields_to_rgb24(pixels, h.bit_count, channels, std::uint64_t(width), rows, height < 0, out);
+         return "";
+      case Decoding::kTwoBit:
+         two_bit_to_four_bit(pixels, std::uint64_t(width), rows, height < 0, out);
+         return "";
+      default:
+         return rle24_to_rgb24(pixels, present, width, height, out);
    }
 }
 
-std::string mebibytes(std::uint64_t bytes)
+std::string rewrite(const unsigned char *data, std::size_t size, Bytes &out)
 {
-   return std::to_string(std::uint64_t(std::ceil(double(bytes) / (1 << 20)))) + " MiB";
-}
+   BmpHeader h;
+   // A file that is no BMP's header the check names; OS/2 1.x's is read
+   // as it is.
+   if (!read_bmp_header(data, size, h).empty() || h.kind == InfoHeader::kOs2)
+      return "";
+   if (h.kind == InfoHeader::kOs2v2) {
+      if (h.compression == kOs2Huffman1d)
+         return "OS/2 Huffman 1D compression, which is not read: save it uncompressed";
+      if (h.compression == kOs2Rle24 && h.bit_count != 24)
+         return "RLE24 compression at " + std::to_string(h.bit_count) + " bits per pixel: RLE24 is read at 24 bits only";
+      if (h.compression > kOs2Rle24)
+         return "compression " + std::to_string(h.compression) + ", which is not an OS/2 BMP compression";
+   }
 
-/* The 40-byte headers and the palette or the masks, for pixels of
- * `pixels_size` bytes; the height as it goes to the reader. */
-void write_headers(const Source &s, std::int32_t height, const unsigned char *data, std::size_t table_size,
-                   std::size_t pixels_size, Bytes &out)
-{
-   const std::uint32_t offset = std::uint32_t(kHeadersSize + (s.bitfields ? 3 * kMaskSize : table_size));
-   out.insert(out.end(), {'B', 'M'});
-   put32(out, std::uint32_t(offset + pixels_size));
-   put32(out, 0);
-   put32(out, offset);
-   put32(out, kWinInfoHeaderSize);
-   put32(out, std::uint32_t(s.width));
-   put32(out, std::uint32_t(height));
-   put16(out, 1);
-   put16(out, s.bit_count);
-   put32(out, s.bitfields ? kBiBitfields : s.compression);
-   put32(out, std::uint32_t(pixels_size));
-   out.insert(out.end(), s.info + 24, s.info + 32);   // pixels per metre
-   put32(out, s.colours_used);
-   put32(out, 0);
-   if (s.bitfields)
-      out.insert(out.end(), data + s.masks_at, data + s.masks_at + 3 * kMaskSize);   // the alpha mask dropped
-   else
-      out.insert(out.end(), data + s.tables_end, data + s.tables_end + table_size);   // the palette
+   Channel channels[4];
+   Decoding decoding = Decoding::kNone;
+   if (h.bitfields() && (h.bit_count == 16 || h.bit_count == 32)) {
+      const std::string why = bitfields_channels(h, channels);
+      if (!why.empty())
+         return why;
+      if (!reader_takes_masks(h))
+         decoding = Decoding::kBitfields;
+   }
+   else if (h.compression == kBiRgb && h.bit_count == 2) {
+      decoding = Decoding::kTwoBit;
+   }
+   else if (h.rle24()) {
+      decoding = Decoding::kRle24;
+   }
+
+   // bfOffBits 0 in a 40-byte header: every reader takes the pixels right
+   // after it, as if there were no palette.
+   if (h.offset_bits == 0 && h.info_size == kWinInfoHeaderSize && !h.bitfields())
+      h.offset_bits = h.header_end();
+
+   // What the reader would get wrong, as the file stands.
+   const bool pixels_apart = h.bitfields() && h.offset_bits > h.tables_end;
+   const bool turn_over = reversible(h) && !kLongHas32Bits;
+   const bool reader_lacks_form = h.info_size != kWinInfoHeaderSize || h.compression == kBiAlphaBitfields ||
+                                  pixels_apart || decoding != Decoding::kNone;
+   const std::int64_t width = h.signed_width(), height = h.signed_height();
+   CutStream stream(width, h.compression == kBiRle4, size);
+   if (rle(h) && width > 0 && height > 0 && h.offset_bits >= h.tables_end && h.offset_bits < size) {
+      const std::string why = walk_rle(data + h.offset_bits, size - h.offset_bits, int(h.bit_count), width, height,
+                                       std::int64_t(row_stride(std::uint64_t(width), h.bit_count) * 8 / h.bit_count),
+                                       stream);
+      if (!why.empty())
+         return why;
+   }
+   if (!reader_lacks_form && !turn_over && !stream.cut)
+      return "";
+
+   const char *inside = h.bitfields() ? " points inside the bitfields masks, which end at byte "
+                                      : " points inside the headers, which end at byte ";
+   if (h.offset_bits < h.tables_end)
+      return "bfOffBits " + std::to_string(h.offset_bits) + inside + std::to_string(h.tables_end);
+   if (h.offset_bits > size)
+      return "bfOffBits " + std::to_string(h.offset_bits) + " points past the end of the file, at byte " +
+             std::to_string(size);
+
+   // The palette the picture's indices can reach: biClrUsed entries, or
+   // every one its bit count forms. The reader reads 256 at most.
+   std::size_t table_size = 0;
+   if (has_palette(h)) {
+      const std::uint64_t entries = h.colours_used > 0 && h.colours_used < 256 ? h.colours_used
+                                    : std::min(256u, 1u << std::min(h.bit_count, 8u));
+      table_size = std::size_t(std::min<std::uint64_t>(entries * 4, h.offset_bits - h.tables_end));
+   }
+   if (decoding != Decoding::kNone)
+      return decoded_copy(h, decoding, channels, data, size, table_size, out);
+
+   const unsigned char *pixels = data + h.offset_bits;
+   const std::size_t present = size - h.offset_bits;
+
+   // The rows, as many as the picture has and the file holds.
+   std::int32_t out_height = std::int32_t(height);
+   std::size_t pixels_size = present;
+   std::uint64_t stride = 0, rows = 0;
+   bool reverse = false;
+   if (rle(h)) {
+      pixels_size = stream.cut ? stream.bytes.size() : present;
+   }
+   else if (uncompressed_rows(h) && width > 0 && height != 0 && height != INT32_MIN) {
+      stride = row_stride(std::uint64_t(width), h.bit_count);
+      rows = std::uint64_t(height < 0 ? -height : height);
+      // As the check counts them: a 16- to 32-bit file may lack the last
+      // row's padding, which the reader drops a byte at a time.
+      const std::uint64_t whole = stride * rows;
+      const std::uint64_t needed = whole - (h.bit_count > 8 ? stride - std::uint64_t(width) * (h.bit_count / 8) : 0);
+      // Rows cut short are copied as they are, for the check to refuse.
+      reverse = height < 0 && needed <= present;
+      pixels_size = reverse ? std::size_t(whole) : std::size_t(std::min<std::uint64_t>(whole, present));
+      out_height = std::int32_t(rows);
+   }
+
+   // Bitfields keep their three colour masks, the alpha mask dropped.
+   const unsigned char *tables = h.bitfields() ? data + h.masks_at : data + h.tables_end;
+   const std::size_t tables_size = h.bitfields() ? 3 * kMaskSize : table_size;
+   const std::uint64_t copy_size = kHeadersSize + tables_size + pixels_size;
+   if (size + copy_size > kBmpLoadBudget)
+      return "the file and its rewritten copy take " + mebibytes(double(size + copy_size)) + ", more than the " +
+             mebibytes(double(kBmpLoadBudget)) + " a load may take";
+
+   out.reserve(std::size_t(copy_size));
+   write_headers(h, h.bit_count, h.bitfields() ? kBiBitfields : h.compression, out_height, tables, tables_size,
+                 pixels_size, out);
+   if (stream.cut) {
+      out.insert(out.end(), stream.bytes.begin(), stream.bytes.end());
+   }
+   else if (reverse) {
+      // Top row first in the file, last in the copy; the last row's
+      // missing padding, if any, comes as zeros.
+      for (std::uint64_t y = rows; y-- > 0;) {
+         const std::uint64_t start = y * stride;
+         const std::uint64_t taken = std::min(stride, present - start);
+         out.insert(out.end(), pixels + start, pixels + start + taken);
+         out.insert(out.end(), std::size_t(stride - taken), 0);
+      }
+   }
+   else {
+      out.insert(out.end(), pixels, pixels + pixels_size);
+   }
+   return "";
 }
 
 }  // namespace
@@ -269,115 +361,14 @@ void write_headers(const Source &s, std::int32_t height, const unsigned char *da
 std::string bmp_rewrite(const unsigned char *data, std::size_t size, std::vector<unsigned char> &out)
 {
    out.clear();
-   if (!data || size < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M')
-      return "";
-
-   Source s;
-   s.offset_bits = get32(data + 10);
-   s.info_size = get32(data + 14);
-   const std::size_t header_end = kFileHeaderSize + s.info_size;
-   if (s.info_size != kWinInfoHeaderSize && !newer_header(s.info_size))
-      return "";   // OS/2's 12 bytes are read as they are; others are refused
-   const std::string header = "its " + std::to_string(s.info_size) + "-byte info header";
-   if (size < kFileHeaderSize + s.info_size)
-      return s.info_size == kWinInfoHeaderSize ? "" : "the file ends inside " + header;
-
-   s.info = data + kFileHeaderSize;
-   s.width = std::int32_t(get32(s.info + 4));
-   s.height = std::int32_t(get32(s.info + 8));
-   s.bit_count = s.info[14] | s.info[15] << 8;
-   s.compression = get32(s.info + 16);
-   s.colours_used = get32(s.info + 32);
-   s.bitfields = s.compression == kBiBitfields || s.compression == kBiAlphaBitfields;
-   s.masks_at = kHeadersSize;
-   // bfOffBits 0 in a 40-byte header: every reader takes the pixels right
-   // after it, as if there were no palette.
-   if (s.offset_bits == 0 && s.info_size == kWinInfoHeaderSize && !s.bitfields)
-      s.offset_bits = std::uint32_t(header_end);
-   const std::size_t masks = s.compression == kBiAlphaBitfields ? 4 : 3;
-   s.tables_end = s.bitfields ? std::max(header_end, kHeadersSize + masks * kMaskSize) : header_end;
-
-   // What the reader would get wrong, as the file stands.
-   const bool pixels_apart = s.bitfields && s.offset_bits > s.tables_end;
-   const bool turn_over = reversible(s) && !kLongHas32Bits;
-   const bool reader_lacks_form = newer_header(s.info_size) || s.compression == kBiAlphaBitfields || pixels_apart;
-   CutStream stream;
-   const bool may_cut = rle(s) && s.width > 0 && s.height > 0 && s.offset_bits >= s.tables_end && s.offset_bits < size;
-   if (may_cut)
-      stream = cut_rle(data + s.offset_bits, size - s.offset_bits, s.width, s.height, s.compression == kBiRle4);
-   if (!stream.fault.empty())
-      return stream.fault;
-   if (!reader_lacks_form && !turn_over && !stream.cut)
-      return "";
-
-   const char *inside = s.bitfields ? " points inside the bitfields masks, which end at byte "
-                                    : " points inside the headers, which end at byte ";
-   if (s.offset_bits < s.tables_end)
-      return "bfOffBits " + std::to_string(s.offset_bits) + inside + std::to_string(s.tables_end);
-   if (s.offset_bits > size)
-      return "bfOffBits " + std::to_string(s.offset_bits) + " points past the end of the file, at byte " +
-             std::to_string(size);
-
-   // The palette the picture's indices can reach: biClrUsed entries, or
-   // every one its bit count forms. The reader reads 256 at most.
-   std::size_t table_size = 0;
-   if (has_palette(s)) {
-      const std::uint64_t entries = s.colours_used > 0 && s.colours_used < 256 ? s.colours_used
-                                    : std::min(256u, 1u << std::min(s.bit_count, 8u));
-      table_size = std::size_t(std::min<std::uint64_t>(entries * 4, s.offset_bits - s.tables_end));
-   }
-   const unsigned char *pixels = data + s.offset_bits;
-   const std::size_t present = size - s.offset_bits;
-
-   // The rows, as many as the picture has and the file holds.
-   std::int32_t height = s.height;
-   std::size_t pixels_size = present;
-   std::uint64_t stride = 0, rows = 0;
-   bool reverse = false;
-   if (rle(s)) {
-      pixels_size = stream.cut ? stream.bytes.size() : present;
-   }
-   else if (uncompressed_rows(s) && s.width > 0 && s.height != 0 && s.height != INT32_MIN) {
-      stride = row_stride(std::uint64_t(s.width), s.bit_count);
-      rows = std::uint64_t(std::abs(std::int64_t(s.height)));
-      // As the check counts them: a 16- to 32-bit file may lack the last
-      // row's padding, which the reader drops a byte at a time.
-      const std::uint64_t whole = stride * rows;
-      const std::uint64_t needed = whole - (s.bit_count > 8 ? stride - std::uint64_t(s.width) * (s.bit_count / 8) : 0);
-      // Rows cut short are copied as they are, for the check to refuse.
-      reverse = s.height < 0 && needed <= present;
-      pixels_size = reverse ? std::size_t(whole) : std::size_t(std::min<std::uint64_t>(whole, present));
-      height = std::abs(s.height);
-   }
-
-   const std::uint64_t copy_size = kHeadersSize + (s.bitfields ? 3 * kMaskSize : table_size) + pixels_size;
-   if (size + copy_size > kBmpLoadBudget)
-      return "the file and its rewritten copy take " + mebibytes(size + copy_size) + ", more than the " +
-             mebibytes(kBmpLoadBudget) + " a load may take";
-
    try {
-      out.reserve(std::size_t(copy_size));
-      write_headers(s, height, data, table_size, pixels_size, out);
-      if (stream.cut) {
-         out.insert(out.end(), stream.bytes.begin(), stream.bytes.end());
-      }
-      else if (reverse) {
-         // Top row first in the file, last in the copy; the last row's
-         // missing padding, if any, comes as zeros.
-         for (std::uint64_t y = rows; y-- > 0;) {
-            const std::uint64_t start = y * stride;
-            const std::uint64_t taken = std::min(stride, present - start);
-            out.insert(out.end(), pixels + start, pixels + start + taken);
-            out.insert(out.end(), std::size_t(stride - taken), 0);
-         }
-      }
-      else {
-         out.insert(out.end(), pixels, pixels + pixels_size);
-      }
+      const std::string why = rewrite(data, size, out);
+      if (!why.empty())
+         out.clear();
+      return why;
    }
    catch (const std::bad_alloc &) {
       out.clear();
       return "no memory for the rewritten copy of the file";
    }
-   return "";
 }

@@ -112,15 +112,21 @@ std::uint32_t packed(std::uint8_t value, std::uint32_t mask)
         ++shift;
     while (shift + bits < 32 && (mask >> (shift + bits) & 1))
         ++bits;
-    return (std::uint32_t(value) >> (8 > bits ? 8 - bits : 0)) << shift & mask;
+    if (bits > 8) {
+        const std::uint64_t max = (std::uint64_t(1) << bits) - 1;
+        return std::uint32_t((value * max + 127) / 255 << shift) & mask;
+    }
+    return (std::uint32_t(value) >> (8 - bits)) << shift & mask;
 }
+
+constexpr std::uint32_t kBiAlphaBitfields = 6, kOs2Rle24 = 4;
 
 std::uint32_t compression_of(const BmpLayout &layout)
 {
     if (layout.bitfields)
-        return kBiBitfields;
+        return layout.alpha_bitfields ? kBiAlphaBitfields : kBiBitfields;
     if (layout.rle)
-        return layout.bit_count == 4 ? kBiRle4 : kBiRle8;
+        return layout.bit_count == 24 ? kOs2Rle24 : layout.bit_count == 4 ? kBiRle4 : kBiRle8;
     return kBiRgb;
 }
 
@@ -130,13 +136,45 @@ Bytes layout_headers(int width, int height, const BmpLayout &layout, const std::
                      std::size_t pixels_size)
 {
     const bool masks_after = layout.bitfields && layout.info_size == kInfoHeaderSize;
-    const std::size_t tables = (masks_after ? 12 : 0) + 4 * palette.size() + layout.gap;
+    const int masks_after_count = layout.alpha_bitfields ? 4 : 3;
+    const std::size_t tables = (masks_after ? 4 * masks_after_count : 0) + 4 * palette.size() + layout.gap;
     const std::size_t offset = 14 + layout.info_size + tables;
     Bytes out = {'B', 'M'};
     put32(out, std::uint32_t(offset + pixels_size));
     put32(out, 0);
     put32(out, std::uint32_t(offset));
     put32(out, layout.info_size);
+    if (layout.os2) {
+        // The 64-byte header, cut to the size given: as the 40-byte one
+        // up to its colours important, then units, a reserved word, the
+        // recording order, the halftoning and its two sizes, the colour
+        // encoding and an identifier.
+        Bytes info;
+        put32(info, std::uint32_t(width));
+        put32(info, std::uint32_t(layout.top_down ? -height : height));
+        put16(info, 1);
+        put16(info, std::uint32_t(layout.bit_count));
+        put32(info, compression_of(layout));
+        put32(info, std::uint32_t(pixels_size));
+        put32(info, 2835);
+        put32(info, 2835);
+        put32(info, std::uint32_t(palette.size()));
+        put32(info, 0);
+        put16(info, 0);   // units: pixels per metre
+        put16(info, 0);
+        put16(info, 0);   // recording: bottom-up
+        put16(info, 1);   // halftoning: error diffusion,
+        put32(info, 50);  // damped by 50 %
+        put32(info, 0);
+        put32(info, 0);   // colour encoding: RGB
+        put32(info, 0);
+        info.resize(layout.info_size - 4, 0);
+        out.insert(out.end(), info.begin(), info.end());
+        for (const Rgb &c : palette)
+            out.insert(out.end(), {c.b, c.g, c.r, 0});
+        out.insert(out.end(), layout.gap, 0);
+        return out;
+    }
     put32(out, std::uint32_t(width));
     put32(out, std::uint32_t(layout.top_down ? -height : height));
     put16(out, 1);
@@ -161,7 +199,7 @@ Bytes layout_headers(int width, int height, const BmpLayout &layout, const std::
         out.insert(out.end(), 12, 0);                        // no profile; reserved
     }
     if (masks_after)
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < masks_after_count; ++i)
             put32(out, layout.masks[i]);
     for (const Rgb &c : palette)
         out.insert(out.end(), {c.b, c.g, c.r, 0});
@@ -187,8 +225,12 @@ void put_nibbles(Bytes &out, const std::vector<std::uint8_t> &indices, std::size
         out.push_back(std::uint8_t(indices[from + j] << 4 | (j + 1 < count ? indices[from + j + 1] : 0)));
 }
 
-// One row's runs, without its end of line.
-Bytes rle_row(const std::vector<std::uint8_t> &row, bool four_bit)
+/* One row's runs, without its end of line: runs of equal values, and
+ * absolute runs of the others up to the next pair of equal ones, from 3
+ * (1 and 2 are escapes), padded to a 16-bit word. `run(x, count)` and
+ * `absolute(x, count)` write each's bytes past its count byte. */
+template <typename T, typename Run, typename Absolute>
+Bytes rle_runs(const std::vector<T> &row, Run run, Absolute absolute)
 {
     Bytes out;
     std::size_t x = 0;
@@ -198,25 +240,23 @@ Bytes rle_row(const std::vector<std::uint8_t> &row, bool four_bit)
             ++same;
         if (same >= 2) {
             out.push_back(std::uint8_t(same));
-            out.push_back(four_bit ? std::uint8_t(row[x] << 4 | row[x]) : row[x]);
+            run(out, x, same);
             x += same;
             continue;
         }
-        // Others up to the next pair of equal ones, absolute from 3.
         std::size_t others = 1;
         while (x + others < row.size() && others < 255 &&
                !(x + others + 1 < row.size() && row[x + others] == row[x + others + 1]))
             ++others;
         if (others < 3) {
-            for (std::size_t j = 0; j < others; ++j)
-                out.insert(out.end(), {1, four_bit ? std::uint8_t(row[x + j] << 4) : row[x + j]});
+            for (std::size_t j = 0; j < others; ++j) {
+                out.push_back(1);
+                run(out, x + j, 1);
+            }
         } else {
             out.insert(out.end(), {0, std::uint8_t(others)});
             const std::size_t start = out.size();
-            if (four_bit)
-                put_nibbles(out, row, x, others);
-            else
-                out.insert(out.end(), row.begin() + std::ptrdiff_t(x), row.begin() + std::ptrdiff_t(x + others));
+            absolute(out, x, others);
             if ((out.size() - start) % 2)
                 out.push_back(0);
         }
@@ -225,12 +265,58 @@ Bytes rle_row(const std::vector<std::uint8_t> &row, bool four_bit)
     return out;
 }
 
+Bytes rle_row(const std::vector<std::uint8_t> &row, bool four_bit)
+{
+    return rle_runs(
+        row,
+        [&](Bytes &out, std::size_t x, std::size_t count) {
+            out.push_back(four_bit ? std::uint8_t(row[x] << 4 | (count > 1 ? row[x] : 0)) : row[x]);
+        },
+        [&](Bytes &out, std::size_t x, std::size_t count) {
+            if (four_bit)
+                put_nibbles(out, row, x, count);
+            else
+                out.insert(out.end(), row.begin() + std::ptrdiff_t(x), row.begin() + std::ptrdiff_t(x + count));
+        });
+}
+
+// RLE24: each pixel blue, green, red.
+Bytes rle24_row(const Picture &picture, int y)
+{
+    std::vector<std::uint32_t> row;
+    for (int x = 0; x < picture.width; ++x) {
+        const Rgb &c = picture.at(x, y);
+        row.push_back(std::uint32_t(c.r) << 16 | c.g << 8 | c.b);
+    }
+    const auto put = [&](Bytes &out, std::size_t x) {
+        const Rgb &c = picture.at(int(x), y);
+        out.insert(out.end(), {c.b, c.g, c.r});
+    };
+    return rle_runs(
+        row, [&](Bytes &out, std::size_t x, std::size_t) { put(out, x); },
+        [&](Bytes &out, std::size_t x, std::size_t count) {
+            for (std::size_t j = 0; j < count; ++j)
+                put(out, x + j);
+        });
+}
+
 }  // namespace
 
 Bytes bmp_file(const Picture &picture, const BmpLayout &layout)
 {
     const int bits = layout.bit_count;
     const std::size_t stride = row_stride(picture.width, bits);
+    if (layout.rle) {
+        Bytes pixels = stored_rows(picture.height, layout.top_down, [&](int y) {
+            Bytes row = rle24_row(picture, y);
+            row.insert(row.end(), {0, 0});
+            return row;
+        });
+        pixels.back() = 1;  // the last end of line ends the bitmap
+        Bytes out = layout_headers(picture.width, picture.height, layout, {}, pixels.size());
+        out.insert(out.end(), pixels.begin(), pixels.end());
+        return out;
+    }
     const Bytes pixels = stored_rows(picture.height, layout.top_down, [&](int y) {
         Bytes row;
         for (int x = 0; x < picture.width; ++x) {

@@ -68,17 +68,25 @@ Bytes bmp8(const IndexedPicture &picture);
 // colour-space fields by default, the 56-byte V3 header for its 16- and
 // 32-bit formats without them, indexed pictures with or without RLE.
 struct BmpLayout {
-    std::uint32_t info_size = 40;  // 40, 52 (V2), 56 (V3), 108 (V4) or 124 (V5)
-    int bit_count = 24;            // 16, 24 or 32 from a Picture; 1, 4 or 8 from an IndexedPicture
+    // 40, 52 (V2), 56 (V3), 108 (V4) or 124 (V5); with os2, 16 to 64
+    std::uint32_t info_size = 40;
+    int bit_count = 24;            // 16, 24 or 32 from a Picture; 1, 2, 4 or 8 from an IndexedPicture
     // Bitfields compression with these red, green, blue and alpha masks
     // (the alpha one written only where the header has room: from 56
-    // bytes). Pixels get the alpha mask's bits all set, except the mask
-    // colour's, which get none, as a picture with transparency has them.
+    // bytes, or after the three with alpha_bitfields). Pixels get the
+    // alpha mask's bits all set, except the mask colour's, which get none,
+    // as a picture with transparency has them. Each channel holds the
+    // colour's top bits, or, wider than 8, the colour scaled to its width.
     bool bitfields = false;
     std::uint32_t masks[4] = {0, 0, 0, 0};
+    bool alpha_bitfields = false;  // BI_ALPHABITFIELDS: a 40-byte header, four masks after it
+    // The OS/2 2.x header, whose fields past info_size are left out (and
+    // so 0), with halftoning by error diffusion, which leaves the pixels
+    // as they are. With rle at 24 bits, its RLE24 compression.
+    bool os2 = false;
     bool colour_space = false;     // V4 and V5: sRGB with a rendering intent, not calibrated
     bool top_down = false;         // a negative height, rows top row first
-    // RLE8 at 8 bits, RLE4 at 4: runs of equal indices, absolute runs of
+    // RLE8 at 8 bits, RLE4 at 4 (RLE24 at 24, with os2): runs of equal indices, absolute runs of
     // 3 or more others, an end of line after each row and of the bitmap
     // after the last. With rle_to_padding each row runs on over its
     // padding (index 0), as ImageMagick's and GraphicsMagick's writers make

@@ -103,7 +103,7 @@ std::string describe(int c, int depth)
 }
 
 // Accepted, loaded at `depth`, and, above 8 bits where no palette comes
-// between, showing the picture's colours.
+// between, showing the picture's colours as the depth holds them.
 void expect_loads_with_its_colours(const Bytes &bytes, const Picture &picture, int depth)
 {
     EXPECT_EQ(refusal(bytes, depth), "");
@@ -118,7 +118,10 @@ void expect_loads_with_its_colours(const Bytes &bytes, const Picture &picture, i
                 const int c = getpixel(bmp, x, y);
                 const Rgb got{std::uint8_t(getr_depth(depth, c)), std::uint8_t(getg_depth(depth, c)),
                               std::uint8_t(getb_depth(depth, c))};
-                const Rgb want = picture.at(x, y);
+                const Rgb colour = picture.at(x, y);
+                const int held = makecol_depth(depth, colour.r, colour.g, colour.b);
+                const Rgb want{std::uint8_t(getr_depth(depth, held)), std::uint8_t(getg_depth(depth, held)),
+                               std::uint8_t(getb_depth(depth, held))};
                 EXPECT_EQ(got, want) << "pixel (" << x << ", " << y << ") is " << describe(c, depth)
                                      << ", not " << int(want.r) << "," << int(want.g) << "," << int(want.b);
             }
@@ -203,6 +206,8 @@ TEST_P(ValidBmpTest, IsRefusedCutShortAnywhereButInItsLastPadding)
 INSTANTIATE_TEST_SUITE_P(Samples, ValidBmpTest, testing::ValuesIn(at_every_depth(valid_bmps())), case_name);
 INSTANTIATE_TEST_SUITE_P(TopDown, ValidBmpTest, testing::ValuesIn(at_every_depth(top_down_bmps())), case_name);
 INSTANTIATE_TEST_SUITE_P(Rewritten, ValidBmpTest, testing::ValuesIn(at_every_depth(rewritten_bmps())), case_name);
+INSTANTIATE_TEST_SUITE_P(Decoded, ValidBmpTest, testing::ValuesIn(at_every_depth(decoded_bmps())), case_name);
+INSTANTIATE_TEST_SUITE_P(MaskLayouts, ValidBmpTest, testing::ValuesIn(at_every_depth(mask_layout_bmps())), case_name);
 
 // ---- The rewrite -------------------------------------------------------
 
@@ -271,6 +276,53 @@ INSTANTIATE_TEST_SUITE_P(Samples, Rewritten,
                          testing::ValuesIn(samples_and_top_down(rewritten_bmps(), !kLongHas32Bits)),
                          sample_name);
 
+INSTANTIATE_TEST_SUITE_P(Decoded, Rewritten, testing::ValuesIn(decoded_bmps()), sample_name);
+INSTANTIATE_TEST_SUITE_P(MaskLayouts, Rewritten, testing::ValuesIn(mask_layout_bmps()), sample_name);
+
+// ---- Bitfields channels' scaling ---------------------------------------
+
+// Pixels of known channel values and the 8-bit colours they must give:
+// v * 255 / (2^n - 1), rounded, where shifting the bits into place would
+// give others (a 5-bit 16 is 132, not 128; a 10-bit 3 is 1, not 0).
+struct ScalingCase {
+    const char *name;
+    int bit_count;
+    std::uint32_t red, green, blue;
+    std::uint32_t pixel;
+    Rgb shown;
+};
+
+void PrintTo(const ScalingCase &c, std::ostream *os) { *os << c.name; }
+
+const ScalingCase kScalingCases[] = {
+    {"one_bit_each", 16, 0x0001, 0x0002, 0x0004, 0x0005, {255, 0, 255}},
+    {"two_bits_each", 16, 0x0003, 0x000C, 0x0030, 0x0003 | 1 << 2 | 2 << 4, {255, 85, 170}},
+    {"three_and_six_bits", 16, 0x0007, 0x01F8, 0x0000, 5 | 33 << 3, {182, 134, 0}},
+    {"four_bits_each", 16, 0x0F00, 0x00F0, 0x000F, 0x0F70, {255, 119, 0}},
+    {"five_bits_blue_high", 16, 0x001F, 0x03E0, 0x7C00, 16 | 1 << 5 | 30 << 10, {132, 8, 247}},
+    {"ten_bits_each", 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 512u << 20 | 3 << 10 | 1023, {128, 1, 255}},
+    {"sixteen_bits_red", 32, 0xFFFF0000, 0x0000FF00, 0x00000000, 0x01FFu << 16 | 0x80 << 8, {2, 128, 0}},
+    {"twenty_four_bits_red", 32, 0x00FFFFFF, 0xFF000000, 0x00000000, 0x007FFFFF | 0xFFu << 24, {127, 255, 0}},
+    {"thirty_two_bits_red", 32, 0xFFFFFFFF, 0x00000000, 0x00000000, 0x80000000, {128, 0, 0}},
+};
+
+class BitfieldsScaling : public testing::TestWithParam<ScalingCase> {};
+
+TEST_P(BitfieldsScaling, GivesEachChannelItsNearestEightBitValue)
+{
+    const ScalingCase &c = GetParam();
+    const Bytes bytes = bitfields_row(c.bit_count, c.red, c.green, c.blue, {c.pixel, 0});
+    Picture picture(2, 1, {0, 0, 0});
+    picture.at(0, 0) = c.shown;
+    for (int depth : {24, 32}) {
+        SCOPED_TRACE(depth_suffix(depth));
+        expect_loads_with_its_colours(bytes, picture, depth);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, BitfieldsScaling, testing::ValuesIn(kScalingCases),
+                         [](const testing::TestParamInfo<ScalingCase> &info) { return std::string(info.param.name); });
+
 // ---- Crafted files -----------------------------------------------------
 
 class CraftedBmpTest : public testing::TestWithParam<CraftedBmp> {};
@@ -285,7 +337,21 @@ TEST_P(CraftedBmpTest, IsRefusedAtEveryDepthForItsReason)
     }
 }
 
+// A copy the rewrite makes of a malformed file is in the reader's form
+// too: a second rewrite leaves it, so the check judges what the first made.
+TEST_P(CraftedBmpTest, IsRewrittenAtMostOnce)
+{
+    const Bytes &bytes = GetParam().bytes;
+    std::vector<unsigned char> rewritten, again;
+    if (!bmp_rewrite(bytes.data(), bytes.size(), rewritten).empty() || rewritten.empty())
+        return;   // refused by the rewrite, or left to the check as it is
+    EXPECT_EQ(bmp_rewrite(rewritten.data(), rewritten.size(), again), "");
+    EXPECT_TRUE(again.empty()) << "rewritten a second time";
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, CraftedBmpTest, testing::ValuesIn(crafted_bmps()),
+                         [](const testing::TestParamInfo<CraftedBmp> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Decoded, CraftedBmpTest, testing::ValuesIn(decoded_faults()),
                          [](const testing::TestParamInfo<CraftedBmp> &info) { return info.param.name; });
 
 // ---- Sizes around the budget -------------------------------------------

@@ -294,15 +294,91 @@ std::size_t row_padding(const Picture &p, Packing packing)
     return row_stride(p.width, bits) - std::size_t(p.width) * (bits / 8);
 }
 
-// A file of assemble()'s with its 40-byte header grown to the 124 bytes
-// of V5, the fields past 40 all zero (no masks, calibrated, no profile).
+// A file of assemble()'s with its 40-byte header grown to `info_size`
+// bytes, the fields past 40 all zero.
+Bytes with_info_size(Bytes bytes, std::uint32_t info_size)
+{
+    bytes.insert(bytes.begin() + 54, info_size - 40, 0);
+    set32(bytes, 2, std::uint32_t(bytes.size()));
+    set32(bytes, 10, bytes[10] + (bytes[11] << 8) + info_size - 40);
+    set32(bytes, 14, info_size);
+    return bytes;
+}
+
+// V5: no masks, calibrated, no profile.
 Bytes with_v5_header(Bytes bytes)
 {
-    bytes.insert(bytes.begin() + 54, 124 - 40, 0);
-    set32(bytes, 2, std::uint32_t(bytes.size()));
-    set32(bytes, 10, bytes[10] + (bytes[11] << 8) + 124 - 40);
-    set32(bytes, 14, 124);
-    return bytes;
+    return with_info_size(std::move(bytes), 124);
+}
+
+constexpr std::uint32_t kOs2Huffman1d = 3, kOs2Rle24 = 4;
+
+// OS/2 2.x, 64 bytes: no halftoning, RGB.
+Bytes os2v2_file(const Header &h, const Bytes &palette, const Bytes &pixels)
+{
+    return with_info_size(assemble(h, palette, pixels), 64);
+}
+
+/* Bitfields masks from a layout listed from the pixel's top bit down:
+ * "x4r4g4b4" is 4 unused bits, then 4 of red, of green and of blue; bits
+ * left at the bottom are unused too. */
+void masks_of(const std::string &layout, int bits, std::uint32_t masks[4])
+{
+    std::fill(masks, masks + 4, 0u);
+    int top = bits;
+    for (std::size_t i = 0; i < layout.size();) {
+        const char channel = layout[i++];
+        int width = 0;
+        while (i < layout.size() && layout[i] >= '0' && layout[i] <= '9')
+            width = width * 10 + (layout[i++] - '0');
+        top -= width;
+        const std::uint32_t mask = std::uint32_t(((std::uint64_t(1) << width) - 1) << top);
+        if (channel != 'x')
+            masks[std::string("rgba").find(channel)] = mask;
+    }
+}
+
+// The picture as a layout shows it: a channel of no bits is 0.
+Picture through_masks(Picture p, const std::uint32_t masks[4])
+{
+    for (Rgb &c : p.pixels) {
+        c.r = masks[0] ? c.r : 0;
+        c.g = masks[1] ? c.g : 0;
+        c.b = masks[2] ? c.b : 0;
+    }
+    return p;
+}
+
+// Mask layouts at 16 and 32 bits, channels from 1 bit to the whole
+// pixel, in several orders, with alpha and without, under every header
+// that holds masks. None is one Allegro's reader takes as it is.
+const char *const kMaskLayouts16[] = {
+    "x4r4g4b4", "a4r4g4b4", "r4g4b4a4", "x4b4g4r4", "r5g5b5a1", "b5g6r5", "r6g5b5", "g6r5b5", "r1g1b1",
+    "x13r1g1b1", "r2g2b2a2", "x7r3g3b3", "r3g3b2", "r16", "r8g8", "x1b5g5r5", "a1b5g5r5", "r5g5b6",
+};
+const char *const kMaskLayouts32[] = {
+    "x8b8g8r8", "r8g8b8x8", "r8g8b8a8", "a8b8g8r8", "a2r10g10b10", "a2b10g10r10", "r10g10b10x2", "r11g11b10",
+    "r12g12b8", "r16g8b8", "r1g1b1", "x29r1g1b1", "x16r5g6b5", "r32", "g8r8b8a8", "b16g8r8", "a8r10g7b7",
+};
+
+ValidBmp mask_layout_sample(const std::string &layout, int bits, std::size_t index)
+{
+    const Picture colours = true_colour_picture();
+    BmpLayout l;
+    l.bit_count = bits;
+    l.bitfields = true;
+    masks_of(layout, bits, l.masks);
+    // Each header in turn: those with room for an alpha mask for alpha.
+    static const std::uint32_t kAlphaHeaders[] = {56, 124, 40, 108};
+    static const std::uint32_t kHeaders[] = {40, 52, 124, 108, 56};
+    l.info_size = l.masks[3] ? kAlphaHeaders[index % 4] : kHeaders[index % 5];
+    l.alpha_bitfields = l.masks[3] && l.info_size == 40;
+    l.colour_space = l.info_size >= 108;
+    const std::string header = l.alpha_bitfields ? "alpha_" : l.info_size == 40 ? "" :
+                               "v" + std::to_string(l.info_size == 52 ? 2 : l.info_size == 56 ? 3 :
+                                                    l.info_size == 108 ? 4 : 5) + "_";
+    return {header + "bitfields" + std::to_string(bits) + "_" + layout, bmp_file(colours, l),
+            through_masks(colours, l.masks), row_padding(colours, bits == 16 ? Packing::k555 : Packing::k32)};
 }
 
 Bytes uncompressed_with_bit_count(std::uint16_t bits)
@@ -322,6 +398,17 @@ void PrintTo(const DepthCase &sample, std::ostream *os)
 Bytes blank_rle8(std::int32_t width, std::int32_t height)
 {
     return rle_file(8, width, height, {0x00, 0x01});
+}
+
+Bytes bitfields_row(int bit_count, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                    const std::vector<std::uint32_t> &pixels)
+{
+    Bytes row;
+    for (std::uint32_t v : pixels)
+        bit_count == 16 ? put16(row, v) : put32(row, v);
+    row.resize(row_stride(int(pixels.size()), bit_count), 0);
+    return assemble({std::int32_t(pixels.size()), 1, std::uint16_t(bit_count), kBiBitfields}, masks(red, green, blue),
+                    row);
 }
 
 std::vector<ValidBmp> valid_bmps()
@@ -515,6 +602,123 @@ std::vector<ValidBmp> rewritten_bmps()
     return out;
 }
 
+std::vector<ValidBmp> mask_layout_bmps()
+{
+    std::vector<ValidBmp> out;
+    std::size_t index = 0;
+    for (const char *layout : kMaskLayouts16)
+        out.push_back(mask_layout_sample(layout, 16, index++));
+    for (const char *layout : kMaskLayouts32)
+        out.push_back(mask_layout_sample(layout, 32, index++));
+
+    const Picture colours = true_colour_picture();
+    BmpLayout top_down;
+    top_down.bitfields = true;
+    top_down.top_down = true;
+    for (int bits : {16, 32}) {
+        top_down.bit_count = bits;
+        masks_of(bits == 16 ? "x4r4g4b4" : "a2r10g10b10", bits, top_down.masks);
+        top_down.info_size = bits == 16 ? 40 : 56;
+        out.push_back({"bitfields" + std::to_string(bits) + "_top_down", bmp_file(colours, top_down), colours,
+                       row_padding(colours, bits == 16 ? Packing::k555 : Packing::k32)});
+    }
+    return out;
+}
+
+std::vector<ValidBmp> mask_layout_bmps_on_screen()
+{
+    const std::vector<std::string> names = {
+        "bitfields16_x4r4g4b4",    "v5_bitfields16_a4r4g4b4",       "bitfields16_b5g6r5",
+        "v4_bitfields16_r1g1b1",   "v4_bitfields32_x8b8g8r8",       "v3_bitfields32_r8g8b8x8",
+        "bitfields32_r11g11b10",   "alpha_bitfields32_a2r10g10b10", "bitfields32_top_down"};
+    std::vector<ValidBmp> out;
+    for (ValidBmp &sample : mask_layout_bmps())
+        if (std::find(names.begin(), names.end(), sample.name) != names.end())
+            out.push_back(std::move(sample));
+    return out;
+}
+
+std::vector<ValidBmp> decoded_bmps()
+{
+    const Picture colours = true_colour_picture();
+    const std::vector<Rgb> grey = {kBlack, {85, 85, 85}, {170, 170, 170}, kWhite};
+    const IndexedPicture grey_pattern = pattern(17, 3, 4, grey);
+    const IndexedPicture colour_pattern = pattern(17, 3, 4, {kMagicPink, kRed, kGreen, kBlue});
+    const IndexedPicture three_colours = pattern(9, 4, 3, {kYellow, kMagicPink, kCyan});
+    const IndexedPicture eight = pattern(6, 3, 8, kPalette);
+    const IndexedPicture two = pattern(37, 3, 2, {kMagicPink, kBlue});
+    // 17 2-bit pixels take 5 bytes of a row's 8.
+    const std::size_t pad2 = 3, pad24 = row_padding(colours, Packing::k24);
+
+    auto layout = [](std::uint32_t info_size, int bits, bool os2 = false) {
+        BmpLayout l;
+        l.info_size = info_size;
+        l.bit_count = bits;
+        l.os2 = os2;
+        l.colour_space = !os2 && info_size >= 108;
+        return l;
+    };
+    auto top_down = [](BmpLayout l) { l.top_down = true; return l; };
+    auto rle = [](BmpLayout l) { l.rle = true; return l; };
+
+    // RLE24 with a run cut at the row's end (3 pixels' rows pad to 4), an
+    // odd absolute run with its pad byte, a delta within the top row, and
+    // the pixels no run reaches black.
+    const Bytes rle24_stream = {
+        0x04, 0x00, 0x00, 0xFF,                                      // bottom row: 3 x red | red
+        0x00, 0x00,                                                  // end of line
+        0x00, 0x03, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00,  // green, blue, pink, pad
+        0x00, 0x00,                                                  // end of line
+        0x01, 0xFF, 0xFF, 0xFF,                                      // top row: white,
+        0x00, 0x02, 0x01, 0x00,                                      // delta: 1 right,
+        0x01, 0x00, 0xFF, 0xFF,                                      // yellow
+        0x00, 0x01,                                                  // end of bitmap
+    };
+    Picture rle24_shown(3, 3, kBlack);
+    rle24_shown.pixels = {kWhite, kBlack, kYellow, kGreen, kBlue, kMagicPink, kRed, kRed, kRed};
+
+    BmpLayout colour_444;
+    colour_444.info_size = 124;
+    colour_444.colour_space = true;
+    colour_444.bit_count = 16;
+    colour_444.bitfields = true;
+    masks_of("a4r4g4b4", 16, colour_444.masks);
+    BmpLayout rgba = colour_444;
+    rgba.bit_count = 32;
+    masks_of("r8g8b8a8", 32, rgba.masks);
+    BmpLayout wide_565;
+    wide_565.bit_count = 32;
+    wide_565.bitfields = true;
+    masks_of("x16r5g6b5", 32, wide_565.masks);
+
+    return {
+        // 2-bit palettes: four greys, four colours with the mask colour,
+        // three colours in a palette of three.
+        {"pal2_grey", bmp_file(grey_pattern, layout(40, 2)), colours_of(grey_pattern), pad2},
+        {"pal2_colour", bmp_file(colour_pattern, layout(40, 2)), colours_of(colour_pattern), pad2},
+        {"pal2_three_colours", bmp_file(three_colours, layout(40, 2)), colours_of(three_colours), 1},
+        {"pal2_top_down", bmp_file(colour_pattern, top_down(layout(40, 2))), colours_of(colour_pattern), pad2},
+        {"v5_pal2", bmp_file(grey_pattern, layout(124, 2)), colours_of(grey_pattern), pad2},
+        // OS/2 2.x: whole and cut to 16 bytes (no compression, a palette
+        // of every index), uncompressed and RLE.
+        {"os2v2_rgb24", bmp_file(colours, layout(64, 24, true)), colours, pad24},
+        {"os2v2_16_rgb24", bmp_file(colours, layout(16, 24, true)), colours, pad24},
+        {"os2v2_16_pal1", bmp_file(two, layout(16, 1, true)), colours_of(two)},
+        {"os2v2_pal8", bmp_file(eight, layout(64, 8, true)), colours_of(eight)},
+        {"os2v2_pal2", bmp_file(colour_pattern, layout(64, 2, true)), colours_of(colour_pattern), pad2},
+        {"os2v2_rgb24_top_down", bmp_file(colours, top_down(layout(64, 24, true))), colours, pad24},
+        {"os2v2_rle8", bmp_file(eight, rle(layout(64, 8, true))), colours_of(eight)},
+        {"os2v2_rle24", bmp_file(colours, rle(layout(64, 24, true))), colours},
+        {"os2v2_24_rle24", bmp_file(colours, rle(layout(24, 24, true))), colours},
+        {"os2v2_rle24_runs", os2v2_file({3, 3, 24, kOs2Rle24}, {}, rle24_stream), rle24_shown},
+        // Refused before as masks Allegro's reader doesn't take: ffmpeg's
+        // 4-4-4-4 under V5, red in the top byte, 5-6-5 in a 32-bit pixel.
+        {"v5_bitfields16_4444", bmp_file(colours, colour_444), colours, row_padding(colours, Packing::k555)},
+        {"v5_bitfields32_rgba", bmp_file(colours, rgba), colours},
+        {"bitfields32_565", bmp_file(colours, wide_565), colours},
+    };
+}
+
 std::vector<CraftedBmp> crafted_bmps()
 {
     std::vector<CraftedBmp> out;
@@ -650,7 +854,7 @@ std::vector<CraftedBmp> crafted_bmps()
         "a pixel of palette index 9 in a palette of 4 colours");
 
     // Formats the reader takes as 8 bits and leaves blank, or misreads.
-    for (std::uint16_t bits : {0, 2, 3, 5, 7, 33, 64})
+    for (std::uint16_t bits : {0, 3, 5, 7, 33, 64})
         add("bit_count_" + std::to_string(bits), "uncompressed, " + std::to_string(bits) + " bits per pixel",
             uncompressed_with_bit_count(bits),
             "uncompressed at " + std::to_string(bits) + " bits per pixel: only 1, 4, 8, 16, 24 and 32 are read");
@@ -659,14 +863,6 @@ std::vector<CraftedBmp> crafted_bmps()
     add("rle8_declared_24_bits", "RLE8 stream in a 24-bit file: decoded into 24-bit rows as bytes",
         assemble({4, 2, 24, kBiRle8}, {}, {0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x01}),
         "RLE8 compression at 24 bits per pixel: RLE8 is read at 8 bits only");
-    add("bitfields_565_declared_32_bits", "565 masks with a bit count of 32: read as 16 bits",
-        assemble({5, 3, 32, kBiBitfields}, masks(0xF800, 0x07E0, 0x001F),
-                 colour_rows(true_colour_picture(), Packing::k32)),
-        "32-bit bitfields with masks 0x00f800 0x0007e0 0x00001f: only 8-8-8 is read");
-    add("bitfields_unknown_masks", "bitfields masks 0x0F00/0x00F0/0x000F (the reader refuses them too)",
-        assemble({5, 3, 16, kBiBitfields}, masks(0x0F00, 0x00F0, 0x000F),
-                 colour_rows(true_colour_picture(), Packing::k565)),
-        "16-bit bitfields with masks 0x0f00 0x00f0 0x000f: only 5-5-5 and 5-6-5 are read");
 
     // Files cut short.
     {
@@ -696,8 +892,12 @@ std::vector<CraftedBmp> crafted_bmps()
 
         Bytes os2_v2 = colour_file(true_colour_picture(), Packing::k24);
         set32(os2_v2, 14, 64);
-        add("header_64", "info header size 64 (OS/2 2.x), which the reader does not read", os2_v2,
-            "an info header of 64 bytes: only those of 12, 40, 52, 56, 108 and 124 bytes are read");
+        add("header_64", "info header size 64 (OS/2 2.x) on a 40-byte header: the pixels start inside it", os2_v2,
+            "bfOffBits 54 points inside the headers, which end at byte 78");
+        Bytes unknown = colour_file(true_colour_picture(), Packing::k24);
+        set32(unknown, 14, 100);
+        add("header_100", "info header size 100, which no BMP header has", unknown,
+            "an info header of 100 bytes: only those of 12, 16 to 64 (OS/2 2.x), 40, 52, 56, 108 and 124 bytes are read");
 
         Bytes not_bm = colour_file(true_colour_picture(), Packing::k24);
         not_bm[0] = 'X';
@@ -729,19 +929,6 @@ std::vector<CraftedBmp> crafted_bmps()
         set32(jpeg, 30, 4);
         add("v5_jpeg", "V5 header with BI_JPEG compression", jpeg, "JPEG inside a BMP file");
 
-        BmpLayout v5_444 = v5;
-        v5_444.bit_count = 16;
-        v5_444.bitfields = true;
-        v5_444.masks[0] = 0x0F00, v5_444.masks[1] = 0x00F0, v5_444.masks[2] = 0x000F, v5_444.masks[3] = 0xF000;
-        add("v5_bitfields16_4444", "V5 16-bit 4-4-4-4 bitfields, as ffmpeg writes", bmp_file(colours, v5_444),
-            "16-bit bitfields with masks 0x0f00 0x00f0 0x000f: only 5-5-5 and 5-6-5 are read");
-        BmpLayout v5_rgba = v5;
-        v5_rgba.bit_count = 32;
-        v5_rgba.bitfields = true;
-        v5_rgba.masks[0] = 0xFF000000, v5_rgba.masks[1] = 0xFF0000, v5_rgba.masks[2] = 0xFF00, v5_rgba.masks[3] = 0xFF;
-        add("v5_bitfields32_rgba", "V5 32-bit bitfields with red in the top byte", bmp_file(colours, v5_rgba),
-            "32-bit bitfields with masks 0xff000000 0xff0000 0x00ff00: only 8-8-8 is read");
-
         BmpLayout v5_rle = v5;
         v5_rle.bit_count = 8;
         v5_rle.rle = true;
@@ -752,6 +939,108 @@ std::vector<CraftedBmp> crafted_bmps()
             with_v5_header(rle_file(8, 6, 2, {0x00, 0x09, 1, 2, 3, 4, 5, 6, 7, 1, 2, 0, 0x00, 0x01})),
             "RLE8 row 1 from the bottom runs 3 pixels past the image's width of 6");
     }
+
+    return out;
+}
+
+std::vector<CraftedBmp> decoded_faults()
+{
+    std::vector<CraftedBmp> out;
+    auto add = [&out](std::string name, std::string fault, Bytes bytes, std::string reason) {
+        out.push_back({std::move(name), std::move(fault), std::move(bytes), std::move(reason)});
+    };
+
+    // Masks that are no pixel format: each channel's bits must be
+    // contiguous, apart from the others' and within the pixel.
+    {
+        const Bytes rows16 = colour_rows(true_colour_picture(), Packing::k565);
+        add("bitfields16_masks_overlap", "16-bit masks 0x0f00 0x0ff0 0x000f: red and green share 4 bits",
+            assemble({5, 3, 16, kBiBitfields}, masks(0x0F00, 0x0FF0, 0x000F), rows16),
+            "bitfields whose red and green masks 0x0f00 and 0x0ff0 overlap");
+        add("bitfields16_mask_not_contiguous", "16-bit red mask 0xf00f",
+            assemble({5, 3, 16, kBiBitfields}, masks(0xF00F, 0x0FF0, 0x0000), rows16),
+            "bitfields with a red mask 0xf00f whose bits are not contiguous");
+        add("bitfields16_mask_past_pixel", "16-bit blue mask 0x1f0000, past the pixel's bits",
+            assemble({5, 3, 16, kBiBitfields}, masks(0xF800, 0x07E0, 0x1F0000), rows16),
+            "16-bit bitfields with a blue mask 0x1f0000 past the pixel's 16 bits");
+        BmpLayout alpha;
+        alpha.info_size = 56;
+        alpha.bit_count = 32;
+        alpha.bitfields = true;
+        masks_of("r8g8b8a8", 32, alpha.masks);
+        alpha.masks[3] = 0x1FF;
+        add("v3_bitfields32_alpha_overlaps_blue", "V3 32-bit masks with alpha 0x1ff over blue's lowest bit",
+            bmp_file(true_colour_picture(), alpha),
+            "bitfields whose blue and alpha masks 0x0000ff00 and 0x000001ff overlap");
+        masks_of("a2r10g10b10", 32, alpha.masks);
+        Bytes cut = bmp_file(true_colour_picture(), alpha);
+        cut.resize(cut.size() - 21);
+        add("v3_bitfields32_10bit_rows_cut", "V3 10-10-10-2 with its last row and a pixel missing", cut,
+            "the file ends 21 bytes before the end of its pixels");
+    }
+
+    // 2-bit palettes.
+    {
+        const IndexedPicture threes(4, 2, 3, {kRed, kBlue});
+        add("pal2_index_past_palette", "2-bit with 2 palette entries and pixels of index 3",
+            bmp_file(threes, [] { BmpLayout l; l.bit_count = 2; return l; }()),
+            "a pixel of palette index 3 in a palette of 2 colours");
+        add("pal2_without_palette", "2-bit without a palette (bfOffBits 54)",
+            assemble({4, 2, 2, kBiRgb}, {}, Bytes(8, 0x1B)), "a 2-bit palette image without a palette");
+        add("pal2_rows_cut", "2-bit with its top row missing",
+            assemble({4, 2, 2, kBiRgb}, palette_bytes({kRed, kGreen, kBlue, kWhite}, false), Bytes(4, 0x1B)),
+            "the file ends 1 bytes before the end of its pixels");
+    }
+
+    // OS/2 2.x: RLE24 streams that run on past their picture, what the
+    // header may not hold, and its Huffman compression.
+    {
+        auto rle24 = [](std::int32_t width, std::int32_t height, const Bytes &stream) {
+            return os2v2_file({width, height, 24, kOs2Rle24}, {}, stream);
+        };
+        add("rle24_run_past_padding", "RLE24 run of 6 in a 3-pixel row, whose padding ends at 4",
+            rle24(3, 2, {0x06, 0x00, 0x00, 0xFF, 0x00, 0x01}),
+            "RLE24 row 1 from the bottom runs 3 pixels past the image's width of 3");
+        add("rle24_absolute_past_row", "RLE24 absolute run of 3 in a 2-pixel row",
+            rle24(2, 2, {0x00, 0x03, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0x00, 0x01}),
+            "RLE24 row 1 from the bottom runs 1 pixel past the image's width of 2");
+        add("rle24_delta_above_top", "RLE24 delta 5 rows up in a 2-row bitmap",
+            rle24(4, 2, {0x00, 0x02, 0x00, 0x05, 0x00, 0x01}),
+            "RLE24 row 1 from the bottom moves 4 rows above the image's top");
+        add("rle24_truncated", "RLE24 stream cut inside a run's colour", rle24(4, 2, {0x04, 0x00, 0xFF}),
+            "the RLE24 stream ends in row 1 from the bottom, before its end-of-bitmap marker");
+        add("rle24_truncated_in_absolute_run", "RLE24 stream cut inside an absolute run",
+            rle24(4, 2, {0x00, 0x03, 1, 2, 3, 4}),
+            "the RLE24 stream ends in row 1 from the bottom, before its end-of-bitmap marker");
+        add("rle24_height_minus_2", "RLE24, 4 x -2 (top-down)", rle24(4, -2, {0x04, 0x00, 0x00, 0xFF, 0x00, 0x01}),
+            "a top-down RLE24 file (negative height), which is not a valid BMP");
+        add("rle24_at_8_bits", "OS/2 2.x RLE24 compression at 8 bits",
+            os2v2_file({4, 2, 8, kOs2Rle24}, palette_bytes(kPalette, false), {0x04, 0x01, 0x00, 0x01}),
+            "RLE24 compression at 8 bits per pixel: RLE24 is read at 24 bits only");
+        add("rle24_65536x65536", "RLE24 65536 x 65536 of one end-of-bitmap marker", rle24(65536, 65536, {0x00, 0x01}),
+            "65536 x 65536 pixels, more than the 384 MiB a load may take");
+        // 120 million pixels, within the budget as one 8-bit bitmap, past it
+        // decoded to 24 bits with the bitmap read from them: refused before
+        // the copy is made.
+        add("rle24_decoded_past_budget", "RLE24 3014710 x 40 of one delta and an end-of-bitmap marker",
+            rle24(3014710, 40, {0x00, 0x02, 0x00, 0x05, 0x00, 0x01}),
+            "3014710 x 40 pixels take 691 MiB to load with their decoded copy, more than the 384 MiB a load may take");
+        add("os2v2_huffman_1d", "OS/2 2.x 1-bit with Huffman 1D compression",
+            os2v2_file({8, 2, 1, kOs2Huffman1d}, palette_bytes({kBlack, kWhite}, false), Bytes(8, 0)),
+            "OS/2 Huffman 1D compression, which is not read: save it uncompressed");
+        add("os2v2_compression_5", "OS/2 2.x with compression 5, which it doesn't define",
+            os2v2_file({4, 2, 24, 5}, {}, Bytes(32, 0)), "compression 5, which is not an OS/2 BMP compression");
+        Bytes cut = os2v2_file({5, 3, 24, kBiRgb}, {}, colour_rows(true_colour_picture(), Packing::k24));
+        cut.resize(60);
+        add("os2v2_header_cut", "OS/2 2.x header, the file cut inside it", cut,
+            "the file ends inside its 64-byte info header");
+    }
+
+    // Past the budget as decoded, the height negative: the copy with no
+    // pixels is bottom-up, as every decoded copy, for the check to refuse.
+    add("pal2_top_down_past_budget", "2-bit, 738197521 x -3 in a small file",
+        assemble({738197521, -3, 2, kBiRgb}, palette_bytes({kRed, kBlue}, false), Bytes(48, 0)),
+        "738197521 x 3 pixels, more than the 384 MiB a load may take");
     return out;
 }
 

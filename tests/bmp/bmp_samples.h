@@ -58,9 +58,32 @@ std::vector<ValidBmp> top_down_bmps();
 // into their padding.
 std::vector<ValidBmp> rewritten_bmps();
 
+// Valid files in forms Allegro's reader has no code for, which the
+// rewrite decodes or gives the 40-byte header: 2-bit palettes and the
+// OS/2 2.x header, whole and cut short, uncompressed and RLE24, and masks
+// the reader doesn't take.
+std::vector<ValidBmp> decoded_bmps();
+
+// Bitfields of every kind at 16 and 32 bits: channels from 1 bit to the
+// whole pixel, in several orders, with an alpha mask and without, under
+// each header that holds masks. A channel of no bits shows as 0.
+std::vector<ValidBmp> mask_layout_bmps();
+// A few of them, one of each kind, for the runs through the demo.
+std::vector<ValidBmp> mask_layout_bmps_on_screen();
+
 std::vector<CraftedBmp> crafted_bmps();
 
+// Malformed files in the forms the rewrite decodes: masks that are no
+// pixel format, 2-bit files cut short or past their palette, RLE24
+// streams that run past their picture, OS/2 2.x compressions not read.
+std::vector<CraftedBmp> decoded_faults();
+
 std::vector<DepthCase> depth_cases();
+
+// One row of raw 16- or 32-bit pixels under a 40-byte header and these
+// bitfields masks.
+Bytes bitfields_row(int bit_count, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                    const std::vector<std::uint32_t> &pixels);
 
 // An RLE8 file of the given size whose stream is only an end-of-bitmap
 // marker, so the size alone decides whether it is safe.

@@ -44,7 +44,12 @@ ToolRun check_bmp(const Bytes &bytes, const std::string &depth, const std::strin
 
 const CraftedBmp &crafted(const std::string &name)
 {
-    static const std::vector<CraftedBmp> samples = crafted_bmps();
+    static const std::vector<CraftedBmp> samples = [] {
+        std::vector<CraftedBmp> all = crafted_bmps();
+        for (CraftedBmp &sample : decoded_faults())
+            all.push_back(std::move(sample));
+        return all;
+    }();
     for (const CraftedBmp &sample : samples)
         if (sample.name == name)
             return sample;
@@ -63,7 +68,7 @@ const DepthCase &refused_at_32_only()
 
 TEST(CheckBmpTool, NamesTheReasonAndEndsWithThree)
 {
-    for (const char *name : {"rle8_run_past_row", "bitfields_unknown_masks", "v5_header_cut"}) {
+    for (const char *name : {"rle8_run_past_row", "bitfields16_masks_overlap", "v5_header_cut", "os2v2_huffman_1d"}) {
         const CraftedBmp &sample = crafted(name);
         const ToolRun run = check_bmp(sample.bytes, "32");
         EXPECT_TRUE(run.status.is_code(3)) << name << ": " << run.status.describe();
@@ -74,7 +79,10 @@ TEST(CheckBmpTool, NamesTheReasonAndEndsWithThree)
 
 TEST(CheckBmpTool, SaysLoadsForWhatTheDemoDraws)
 {
-    for (const ValidBmp &sample : rewritten_bmps()) {
+    std::vector<ValidBmp> samples = rewritten_bmps();
+    for (ValidBmp &sample : decoded_bmps())
+        samples.push_back(std::move(sample));
+    for (const ValidBmp &sample : samples) {
         const ToolRun run = check_bmp(sample.bytes, "16");
         EXPECT_TRUE(run.status.is_code(0)) << sample.name << ": " << run.status.describe();
         EXPECT_EQ(run.out, "loads\n") << sample.name;

@@ -54,6 +54,8 @@ TEST_P(CraftedOnScreen, EndsWithStatusThree)
 
 INSTANTIATE_TEST_SUITE_P(Samples, CraftedOnScreen, testing::ValuesIn(crafted_bmps()),
                          [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Decoded, CraftedOnScreen, testing::ValuesIn(decoded_faults()),
+                         [](const auto &info) { return info.param.name; });
 
 // ---- Valid files -------------------------------------------------------
 
@@ -74,6 +76,44 @@ INSTANTIATE_TEST_SUITE_P(TopDown, ValidOnScreen, testing::ValuesIn(top_down_bmps
                          [](const auto &info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Rewritten, ValidOnScreen, testing::ValuesIn(rewritten_bmps()),
                          [](const auto &info) { return info.param.name; });
+
+// ---- Decoded forms, at 24 and 16 bits ---------------------------------
+
+// The forms the rewrite decodes, drawn on a 24-bit screen (32-bit
+// bitmaps) and a 16-bit one, where the mask colour must survive the
+// reduction to 5-6-5 too.
+struct DecodedCase {
+    ValidBmp sample;
+    int server_depth;
+};
+void PrintTo(const DecodedCase &c, std::ostream *os) { *os << c.sample.name << " at " << c.server_depth; }
+
+std::vector<DecodedCase> decoded_cases()
+{
+    std::vector<ValidBmp> samples = decoded_bmps();
+    for (ValidBmp &sample : mask_layout_bmps_on_screen())
+        samples.push_back(std::move(sample));
+    std::vector<DecodedCase> out;
+    for (int depth : {24, 16})
+        for (const ValidBmp &sample : samples)
+            out.push_back({sample, depth});
+    return out;
+}
+
+class DecodedOnScreen : public DemoTest, public testing::WithParamInterface<DecodedCase> {};
+
+TEST_P(DecodedOnScreen, IsDrawnOverCyanAndAKeyEndsIt)
+{
+    const DecodedCase &c = GetParam();
+    DemoOnScreen *shown = show(c.server_depth, showing(c.sample.bytes));
+    ASSERT_NE(shown, nullptr);
+    expect_picture(*shown, window_showing(c.sample.picture), c.server_depth == 16 ? Precision{5, 6, 5} : kEightBits);
+    expect_key_ends_it(*shown, XK_space);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, DecodedOnScreen, testing::ValuesIn(decoded_cases()), [](const auto &info) {
+    return info.param.sample.name + "_at_" + std::to_string(info.param.server_depth);
+});
 
 // ---- One read ----------------------------------------------------------
 

@@ -137,6 +137,14 @@ std::vector<ValidBmp> drawn_under_memcheck()
             sample.name == "v5_bitfields32_gap" || sample.name == "rle8_runs_cut_at_row_end" ||
             sample.name == "rle4_runs_cut_at_row_end" || sample.name == "v5_rle8_to_padding")
             out.push_back(sample);
+    // And each decoding: masks, 2-bit pixels, the OS/2 2.x header, RLE24.
+    for (const ValidBmp &sample : decoded_bmps())
+        if (sample.name == "v5_bitfields16_4444" || sample.name == "pal2_colour" || sample.name == "os2v2_16_rgb24" ||
+            sample.name == "os2v2_rle24_runs")
+            out.push_back(sample);
+    for (const ValidBmp &sample : mask_layout_bmps_on_screen())
+        if (sample.name == "alpha_bitfields32_a2r10g10b10")
+            out.push_back(sample);
     return out;
 }
 

@@ -1,5 +1,5 @@
-// Writes every sample BMP into a folder: the valid ones, rewritten or not,
-// as valid_<name>.bmp, the top-down ones as <name>.bmp (their names end in
+// Writes every sample BMP into a folder: the valid ones, rewritten,
+// decoded or not, as valid_<name>.bmp, the top-down ones as <name>.bmp (their names end in
 // _top_down), the crafted ones as crafted_<name>.bmp and the depth cases
 // as depth_<name>.bmp. Seeds the fuzz corpus and the valgrind run.
 #include "bmp_samples.h"
@@ -21,9 +21,15 @@ int main(int argc, char *argv[])
             write_file(folder + "/valid_" + sample.name + ".bmp", sample.bytes);
         for (const ValidBmp &sample : rewritten_bmps())
             write_file(folder + "/valid_" + sample.name + ".bmp", sample.bytes);
+        for (const ValidBmp &sample : decoded_bmps())
+            write_file(folder + "/valid_" + sample.name + ".bmp", sample.bytes);
+        for (const ValidBmp &sample : mask_layout_bmps())
+            write_file(folder + "/valid_" + sample.name + ".bmp", sample.bytes);
         for (const ValidBmp &sample : top_down_bmps())
             write_file(folder + "/" + sample.name + ".bmp", sample.bytes);
         for (const CraftedBmp &sample : crafted_bmps())
+            write_file(folder + "/crafted_" + sample.name + ".bmp", sample.bytes);
+        for (const CraftedBmp &sample : decoded_faults())
             write_file(folder + "/crafted_" + sample.name + ".bmp", sample.bytes);
         // The depth table repeats files, one row per depth.
         std::set<std::string> written;
