@@ -46,7 +46,7 @@ std::string bmp_refusal(const unsigned char *data, std::size_t size, int color_d
 inline bool bmp_is_safe_to_load(const unsigned char *data, std::size_t size, int color_depth,
                                 std::uint64_t also_held = 0)
 {
-   return bmp_refusal(data, size, color_depth, also_held).empty();
+    return bmp_refusal(data, size, color_depth, also_held).empty();
 }
 
 #endif

@@ -41,21 +41,21 @@ constexpr bool kLongHas32Bits = sizeof(long) == 4;
 // Inline: the decoders read a field a pixel.
 inline std::uint32_t get16(const unsigned char *p)
 {
-   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
 }
 
 inline std::uint32_t get32(const unsigned char *p)
 {
-   return get16(p) | get16(p + 2) << 16;
+    return get16(p) | get16(p + 2) << 16;
 }
 
 void append16(std::vector<unsigned char> &out, std::uint32_t v);
 void append32(std::vector<unsigned char> &out, std::uint32_t v);
 
 enum class InfoHeader {
-   kOs2,      // 12 bytes, 16-bit width and height
-   kWindows,  // 40 bytes, and the newer 52, 56, 108 and 124 that begin with it
-   kOs2v2,    // 16 to 64 bytes, the fields past the given size taken as 0
+    kOs2,      // 12 bytes, 16-bit width and height
+    kWindows,  // 40 bytes, and the newer 52, 56, 108 and 124 that begin with it
+    kOs2v2,    // 16 to 64 bytes, the fields past the given size taken as 0
 };
 
 /* Both headers, and the bitfields masks wherever the header puts them.
@@ -67,25 +67,25 @@ enum class InfoHeader {
  * 32 or 64 bits, so that a negative height is negative only where long
  * has 32 bits (bmp_check.cpp). */
 struct BmpHeader {
-   std::uint32_t offset_bits = 0;   // bfOffBits
-   std::uint32_t info_size = 0;
-   InfoHeader kind = InfoHeader::kWindows;
-   std::uint32_t width = 0, height = 0;
-   std::uint32_t bit_count = 0;
-   std::uint32_t compression = kBiRgb;
-   std::uint32_t colours_used = 0;
-   std::uint32_t x_pixels_per_metre = 0, y_pixels_per_metre = 0;
-   std::uint32_t masks[4] = {0, 0, 0, 0};   // red, green, blue, alpha
-   std::uint32_t mask_count = 0;            // 3 or 4 for bitfields, else 0
-   std::uint32_t masks_at = 0;              // the file offset of the red mask
-   std::uint32_t tables_end = 0;            // past the headers and any masks: where a palette starts
+    std::uint32_t offset_bits = 0;   // bfOffBits
+    std::uint32_t info_size = 0;
+    InfoHeader kind = InfoHeader::kWindows;
+    std::uint32_t width = 0, height = 0;
+    std::uint32_t bit_count = 0;
+    std::uint32_t compression = kBiRgb;
+    std::uint32_t colours_used = 0;
+    std::uint32_t x_pixels_per_metre = 0, y_pixels_per_metre = 0;
+    std::uint32_t masks[4] = {0, 0, 0, 0};   // red, green, blue, alpha
+    std::uint32_t mask_count = 0;            // 3 or 4 for bitfields, else 0
+    std::uint32_t masks_at = 0;              // the file offset of the red mask
+    std::uint32_t tables_end = 0;            // past the headers and any masks: where a palette starts
 
-   std::uint32_t header_end() const { return kFileHeaderSize + info_size; }
-   std::int32_t signed_width() const { return std::int32_t(width); }
-   std::int32_t signed_height() const { return std::int32_t(height); }
-   bool bitfields() const { return mask_count > 0; }
-   bool rle24() const { return kind == InfoHeader::kOs2v2 && compression == kOs2Rle24; }
-   bool four_byte_palette() const { return kind != InfoHeader::kOs2; }
+    std::uint32_t header_end() const { return kFileHeaderSize + info_size; }
+    std::int32_t signed_width() const { return std::int32_t(width); }
+    std::int32_t signed_height() const { return std::int32_t(height); }
+    bool bitfields() const { return mask_count > 0; }
+    bool rle24() const { return kind == InfoHeader::kOs2v2 && compression == kOs2Rle24; }
+    bool four_byte_palette() const { return kind != InfoHeader::kOs2; }
 };
 
 /* Parses the headers of `size` bytes into `header`, or gives the reason
@@ -104,9 +104,9 @@ std::string hex(std::uint32_t value, int digits);
 /* One channel of a bitfields pixel: its bits, from `shift` up. A mask of
  * no bits is a channel of none, whose value is 0. */
 struct Channel {
-   std::uint32_t mask = 0;
-   int shift = 0;
-   int bits = 0;
+    std::uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
 };
 
 /* The red, green, blue and alpha channels of the header's masks, or why
@@ -120,16 +120,16 @@ std::string bitfields_channels(const BmpHeader &header, Channel channels[4]);
  * past the image's width is the visitor's to drop. */
 class RleVisitor {
 public:
-   virtual ~RleVisitor() = default;
-   // `count` pixels of the one value at `value`: an index (RLE8), two
-   // alternating ones (RLE4's two nibbles), or blue, green, red (RLE24).
-   virtual void run(std::int64_t x, std::int64_t row, int count, const unsigned char *value) = 0;
-   // `count` pixels stored in `pixels`, packed as the bit count packs them.
-   virtual void absolute(std::int64_t x, std::int64_t row, int count, const unsigned char *pixels) = 0;
-   // A move of `right` pixels and `up` rows; the pixels passed stay 0.
-   virtual void delta(int /*right*/, int /*up*/) {}
-   virtual void end_of_line() {}
-   virtual void end_of_bitmap() {}
+    virtual ~RleVisitor() = default;
+    // `count` pixels of the one value at `value`: an index (RLE8), two
+    // alternating ones (RLE4's two nibbles), or blue, green, red (RLE24).
+    virtual void run(std::int64_t x, std::int64_t row, int count, const unsigned char *value) = 0;
+    // `count` pixels stored in `pixels`, packed as the bit count packs them.
+    virtual void absolute(std::int64_t x, std::int64_t row, int count, const unsigned char *pixels) = 0;
+    // A move of `right` pixels and `up` rows; the pixels passed stay 0.
+    virtual void delta(int /*right*/, int /*up*/) {}
+    virtual void end_of_line() {}
+    virtual void end_of_bitmap() {}
 };
 
 /* Walks the RLE stream of `size` bytes at `bits` (4, 8 or 24) per pixel

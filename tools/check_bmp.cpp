@@ -24,43 +24,43 @@ namespace {
 // The demo's choice: the depth Allegro's X driver reports for the screen.
 int desktop_depth()
 {
-   if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0)
-      return 0;
-   return desktop_color_depth();
+    if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0)
+        return 0;
+    return desktop_color_depth();
 }
 
 }  // namespace
 
 int main(int argc, char *argv[])
 {
-   if (argc != 3) {
-      std::fprintf(stderr, "usage: check_bmp FILE DEPTH (8, 15, 16, 24, 32 or desktop)\n");
-      return 2;
-   }
-   const char *file = argv[1];
-   int depth = 0;
-   if (std::strcmp(argv[2], "desktop") == 0) {
-      depth = desktop_depth();
-      if (depth == 0) {
-         std::fprintf(stderr, "check_bmp: Allegro could not tell the desktop's colour depth\n");
-         return 1;
-      }
-   }
-   else {
-      char *end = nullptr;
-      depth = int(std::strtol(argv[2], &end, 10));
-      if (end == argv[2] || *end != '\0') {
-         std::fprintf(stderr, "check_bmp: the depth must be a number or \"desktop\", not \"%s\"\n", argv[2]);
-         return 2;
-      }
-   }
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: check_bmp FILE DEPTH (8, 15, 16, 24, 32 or desktop)\n");
+        return 2;
+    }
+    const char *file = argv[1];
+    int depth = 0;
+    if (std::strcmp(argv[2], "desktop") == 0) {
+        depth = desktop_depth();
+        if (depth == 0) {
+            std::fprintf(stderr, "check_bmp: Allegro could not tell the desktop's colour depth\n");
+            return 1;
+        }
+    }
+    else {
+        char *end = nullptr;
+        depth = int(std::strtol(argv[2], &end, 10));
+        if (end == argv[2] || *end != '\0') {
+            std::fprintf(stderr, "check_bmp: the depth must be a number or \"desktop\", not \"%s\"\n", argv[2]);
+            return 2;
+        }
+    }
 
-   const std::string why = checked_bmp_refusal(file, depth);
-   if (why.empty()) {
-      std::printf("loads\n");
-      return 0;
-   }
-   std::printf("%s: %s\n", file, why.c_str());
-   return 3;
+    const std::string why = checked_bmp_refusal(file, depth);
+    if (why.empty()) {
+        std::printf("loads\n");
+        return 0;
+    }
+    std::printf("%s: %s\n", file, why.c_str());
+    return 3;
 }
 END_OF_MAIN()
