@@ -104,9 +104,13 @@ TEST_P(IgnoredInput, LeavesTheDemoRunningUntilARealKey)
     DemoOnScreen *shown = show(kDepth24.depth, options(image_of(RegionPicture::make())));
     ASSERT_NE(shown, nullptr);
     expect_picture(*shown, kDrawn, kEightBits);
+    // Proving it doesn't end takes a watch that runs out. In a run of
+    // them all each input has half of it: a demo that ends late on one is
+    // still caught, in the watches after it or by the last key finding it
+    // gone.
+    const auto per_input = item().inputs.size() > 1 ? kStillRunningWatch / 2 : kStillRunningWatch;
     for (const Ignorable &input : item().inputs) {
-        // Proving it doesn't end takes a watch that runs out.
-        const auto watch = kStillRunningWatch / input.steps.size();
+        const auto watch = per_input / input.steps.size();
         for (std::size_t i = 0; i < input.steps.size(); ++i) {
             const std::string step = input.name + std::string(" step ") + std::to_string(i + 1);
             ASSERT_EQ(input.steps[i](*shown), "") << step;

@@ -20,6 +20,10 @@ std::string left_out(const Launcher &launcher, const Needs &needs)
     if (needs.no_display)
         return "Wine itself needs an X display before it starts any program, so the .exe never "
                "gets to find the display missing";
+    if (needs.depth == 8)
+        return "on an 8-bit X screen Wine's DirectDraw doesn't carry Allegro's palette to the window: "
+               "the demo draws, mask included, but its indices show in colours of Wine's own choosing "
+               "(index 1, (0,0,168) in the default palette, came out (0,128,0))";
     return "";
 }
 
