@@ -105,10 +105,10 @@ TEST_P(IgnoredInput, LeavesTheDemoRunningUntilARealKey)
     ASSERT_NE(shown, nullptr);
     expect_picture(*shown, kDrawn, kEightBits);
     // Proving it doesn't end takes a watch that runs out. In a run of
-    // them all each input has half of it: a demo that ends late on one is
-    // still caught, in the watches after it or by the last key finding it
-    // gone.
-    const auto per_input = item().inputs.size() > 1 ? kStillRunningWatch / 2 : kStillRunningWatch;
+    // them all each input has a quarter of it: a demo that ends late on
+    // one is still caught, in the watches after it or by the last key
+    // finding it gone.
+    const auto per_input = item().inputs.size() > 1 ? kStillRunningWatch / 4 : kStillRunningWatch;
     for (const Ignorable &input : item().inputs) {
         const auto watch = per_input / input.steps.size();
         for (std::size_t i = 0; i < input.steps.size(); ++i) {

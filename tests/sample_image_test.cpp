@@ -82,8 +82,18 @@ TEST_P(SampleImage, ShowsCyanThroughEveryPinkPixelAndTheFilesColoursElsewhere)
     expect_key_ends_it(*shown, XK_Return);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SampleImage,
-                         testing::ValuesIn(on_each_launcher(kDepths, [](const DepthCase &c) { return Needs{c.depth}; })),
-                         LaunchedName());
+// At every depth; where a start costs seconds, at 24 bits only, for the
+// label's time: the picture at each depth under those launchers is
+// picture_test.cpp's table.
+std::vector<Launched<DepthCase>> sample_runs()
+{
+    std::vector<Launched<DepthCase>> out;
+    for (const Launched<DepthCase> &c : on_each_launcher(kDepths, [](const DepthCase &depth) { return Needs{depth.depth}; }))
+        if (!c.launcher->starts_slowly() || c.item.depth == kDepth24.depth)
+            out.push_back(c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SampleImage, testing::ValuesIn(sample_runs()), LaunchedName());
 
 }  // namespace
