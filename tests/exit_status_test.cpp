@@ -83,20 +83,23 @@ struct UnreadableImage {
     std::string name;
     ImageFile image;
     std::string fault;  // for a crafted sample, what is wrong with it
+    bool under_wine = false;
 };
 
 // The files the demo must refuse with 3: a few kinds of not-an-image, then
-// the crafted samples. Under Wine, whose cold start costs seconds, every
-// fifteenth of those: all of them go through the Linux build and through
-// the cross-built check's own table under Wine, and scripts/wine-soak.sh
-// runs this path a few hundred times.
+// the crafted samples. Under Wine, whose cold start costs seconds, the
+// missing file and the directory, which the Windows port's file handling
+// meets in ways of its own, and every fifteenth crafted sample: all of
+// them go through the Linux build and through the cross-built check's own
+// table under Wine, and scripts/wine-soak.sh runs this path a few hundred
+// times.
 std::vector<Launched<UnreadableImage>> unreadable_images()
 {
     std::vector<UnreadableImage> files = {
-        {"missing", ImageFile::none(), ""},
+        {"missing", ImageFile::none(), "", true},
         {"empty_file", ImageFile::of({}), ""},
         {"text_file", text_file(), ""},
-        {"directory", ImageFile::directory(), ""},
+        {"directory", ImageFile::directory(), "", true},
         // A newer header is rewritten into the 40-byte one Allegro reads,
         // but not one the file ends inside.
         {"region_picture_v5_header_cut", ImageFile::of([] {
@@ -110,9 +113,11 @@ std::vector<Launched<UnreadableImage>> unreadable_images()
     for (const Launcher &launcher : launchers()) {
         if (!left_out(launcher, {}).empty())
             continue;
+        const bool wine = launcher.kind == Launcher::Kind::wine;
         for (const UnreadableImage &file : files)
-            out.push_back({&launcher, file});
-        const std::size_t step = launcher.kind == Launcher::Kind::wine ? 15 : 1;
+            if (file.under_wine || !wine)
+                out.push_back({&launcher, file});
+        const std::size_t step = wine ? 15 : 1;
         for (std::size_t i = 0; i < crafted.size(); i += step)
             out.push_back({&launcher, {crafted[i].name, ImageFile::of(crafted[i].bytes), crafted[i].fault}});
     }
