@@ -114,7 +114,8 @@ TEST_P(IgnoredInput, LeavesTheDemoRunningUntilARealKey)
         for (std::size_t i = 0; i < input.steps.size(); ++i) {
             const std::string step = input.name + std::string(" step ") + std::to_string(i + 1);
             ASSERT_EQ(input.steps[i](*shown), "") << step;
-            ASSERT_EQ(still_running_after(*shown, step, watch), "");
+            const auto early_exit = shown->demo.wait_exit(Deadline(watch));
+            ASSERT_FALSE(early_exit) << "the demo ended after " << step << ": " << early_exit->describe();
         }
     }
     expect_key_ends_it(*shown, XK_q);

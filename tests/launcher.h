@@ -104,9 +104,6 @@ struct LaunchedName {
     }
 };
 
-// How long a demo that must keep running is watched for an exit.
-inline constexpr std::chrono::milliseconds kStillRunningWatch(1000);
-
 template <class Case>
 class LauncherTable : public DemoTest, public testing::WithParamInterface<Launched<Case>> {
 protected:
@@ -160,15 +157,6 @@ protected:
         else
             ADD_FAILURE() << failure;
         return nullptr;
-    }
-
-    // Each step goes in and the demo is still running at the end of its
-    // share of the watch; empty text, or which step it ended after.
-    std::string still_running_after(DemoOnScreen &shown, const std::string &step,
-                                    std::chrono::milliseconds watch)
-    {
-        const auto early_exit = shown.demo.wait_exit(Deadline(watch));
-        return early_exit ? "the demo ended after " + step + ": " + early_exit->describe() : "";
     }
 
 private:

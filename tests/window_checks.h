@@ -33,3 +33,6 @@ inline const std::vector<PixelCheck> kDrawn = {
     {15, 5, kCyan, "mask block"},
     {kWindowWidth - 1, kWindowHeight - 1, kCyan, "window's bottom-right pixel"},
 };
+
+// How long a demo that must keep running is watched for an exit.
+inline constexpr std::chrono::milliseconds kStillRunningWatch(1000);
