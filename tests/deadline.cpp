@@ -5,11 +5,13 @@
 
 namespace {
 
+double default_scale = 1.0;
+
 double time_scale()
 {
     const char *text = std::getenv("HARNESS_TIME_SCALE");
     if (!text)
-        return 1.0;
+        return default_scale;
     const double scale = std::atof(text);
     return scale >= 1.0 ? scale : 1.0;
 }
@@ -19,6 +21,11 @@ double time_scale()
 Deadline::Deadline(std::chrono::milliseconds budget)
     : end_(Clock::now() + std::chrono::duration_cast<Clock::duration>(budget * time_scale()))
 {
+}
+
+void Deadline::set_default_scale(double scale)
+{
+    default_scale = scale >= 1.0 ? scale : 1.0;
 }
 
 std::chrono::milliseconds Deadline::remaining() const

@@ -3,6 +3,7 @@
 // allegro.log, and failed assertions in the file ALLEGRO_ASSERT names.
 // The demo itself reads none of it, and still prints nothing.
 #include "demo_test.h"
+#include "start_up_log.h"
 #include "test_pictures.h"
 
 #include <X11/keysym.h>
@@ -39,13 +40,6 @@ int count_of(const std::string &text, const std::string &what)
 
 Bytes bytes_of(const std::string &text) { return Bytes(text.begin(), text.end()); }
 
-// Lines the library writes from allegro_init() to the mode set.
-const char *const kStartUpLines[] = {
-    "al-main INFO: Allegro initialised (instance 1)",
-    "al-gfx INFO: Called set_gfx_mode(2, 400, 300, 0, 0).",
-    "al-gfx INFO: set_gfx_card success for 400x300x32.",
-};
-
 class DebugLibraryTest : public DemoTest {
 protected:
     DemoOptions options_with(std::vector<std::pair<std::string, std::string>> env = {})
@@ -71,10 +65,7 @@ TEST_F(DebugLibraryTest, TracesStartUpIntoAllegroLogInTheWorkingDirectory)
 {
     DemoOnScreen *shown = run_to_the_end(options_with());
     ASSERT_NE(shown, nullptr);
-    const std::string log = contents_of(shown->demo.path_of("allegro.log"));
-    for (const char *line : kStartUpLines)
-        EXPECT_NE(log.find(line), std::string::npos) << "allegro.log lacks \"" << line << "\":\n"
-                                                     << log.substr(0, 2000);
+    EXPECT_EQ(lacks_start_up_lines(contents_of(shown->demo.path_of("allegro.log"))), "");
 }
 
 TEST_F(DebugLibraryTest, SecondRunReplacesTheLog)

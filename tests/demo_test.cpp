@@ -125,14 +125,16 @@ void DemoTest::expect_key_ends_it(DemoOnScreen &shown, unsigned long keysym)
     EXPECT_TRUE(status.is_code(0)) << status.describe();
 }
 
+void DemoTest::expect_clean(const DemoRun &demo)
+{
+    EXPECT_EQ(demo.captured_stdout(), "") << "the demo wrote to stdout";
+    EXPECT_EQ(demo.captured_stderr(), "") << "the demo wrote to stderr";
+}
+
 void DemoTest::TearDown()
 {
-    auto expect_silent = [](const DemoRun &demo) {
-        EXPECT_EQ(demo.captured_stdout(), "") << "the demo wrote to stdout";
-        EXPECT_EQ(demo.captured_stderr(), "") << "the demo wrote to stderr";
-    };
     for (const auto &shown : screens_)
-        expect_silent(shown->demo);
+        expect_clean(shown->demo);
     for (const auto &demo : runs_)
-        expect_silent(*demo);
+        expect_clean(*demo);
 }

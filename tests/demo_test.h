@@ -54,7 +54,10 @@ protected:
     // The demo still runs, the key goes in, and it ends with status 0.
     void expect_key_ends_it(DemoOnScreen &shown, unsigned long keysym);
 
-    // Every demo this test started wrote nothing to stdout or stderr.
+    // Each demo this test started, checked once it is over: here, that it
+    // wrote nothing to stdout or stderr.
+    virtual void expect_clean(const DemoRun &demo);
+
     void TearDown() override;
 
 private:

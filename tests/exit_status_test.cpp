@@ -1,22 +1,18 @@
 // How the demo ends when it can't do its job: 1 without a display, 2
-// without a screen, 3 without a readable image; and what a missing
-// keyboard does to its wait.
-#include "demo_test.h"
+// without a screen, 3 without a readable image (the crafted BMP samples
+// among them); and what a missing keyboard does to its wait. Under every
+// launcher that can bring each about.
+#include "bmp_samples.h"
+#include "launcher.h"
 #include "test_pictures.h"
 
 #include <sys/stat.h>
 
+#if !defined(INJECT_FAIL_XIMAGE) || !defined(INJECT_NO_KEYBOARD)
+#error "INJECT_FAIL_XIMAGE and INJECT_NO_KEYBOARD must name the injectors"
+#endif
+
 namespace {
-
-constexpr int kDepth = 24;
-
-DemoOptions with_image(ImageFile image, std::optional<std::string> display)
-{
-    DemoOptions options;
-    options.image = std::move(image);
-    options.display = std::move(display);
-    return options;
-}
 
 ImageFile good_image() { return image_of(RegionPicture::make()); }
 
@@ -26,78 +22,121 @@ ImageFile text_file()
     return ImageFile::of(Bytes(text.begin(), text.end()));
 }
 
-class ExitStatusTest : public DemoTest {
+template <class Case>
+class ExitStatusTable : public LauncherTable<Case> {
 protected:
-    void expect_status(DemoRun &demo, int expected)
+    // The demo on `display` (none if empty), with `preload` in LD_PRELOAD
+    // if given; it must end with `expected` by the deadline.
+    void expect_status(ImageFile image, std::optional<std::string> display, int expected,
+                       const std::string &preload = "", const std::string &what = "")
     {
+        DemoOptions options = this->options(std::move(image));
+        options.display = std::move(display);
+        if (!preload.empty())
+            options.extra_env.push_back({"LD_PRELOAD", preload});
         ExitStatus status;
-        ASSERT_EQ(demo.finish(Deadline(kExitBudget), status), "");
-        EXPECT_TRUE(status.is_code(expected)) << "expected " << expected << ", got "
+        // A hang in the library's shutdown shows here as the deadline passing.
+        ASSERT_EQ(this->run(options).finish(Deadline(kExitBudget), status), "") << what;
+        EXPECT_TRUE(status.is_code(expected)) << what << ": expected " << expected << ", got "
                                               << status.describe();
     }
 };
 
-TEST_F(ExitStatusTest, WithoutDisplayIsOne)
+class ExitStatusTest : public ExitStatusTable<Alone> {};
+
+TEST_P(ExitStatusTest, WithoutDisplayIsOne)
 {
-    expect_status(run(with_image(good_image(), std::nullopt)), 1);
+    expect_status(good_image(), std::nullopt, 1);
 }
 
-TEST_F(ExitStatusTest, WithUnreachableDisplayIsOne)
+TEST_P(ExitStatusTest, WithUnreachableDisplayIsOne)
 {
     // Nothing listens at :999 unless a server there owns this socket.
     struct stat st;
     if (stat("/tmp/.X11-unix/X999", &st) == 0)
         GTEST_SKIP() << "an X server runs at :999";
-    expect_status(run(with_image(good_image(), std::string(":999"))), 1);
+    expect_status(good_image(), std::string(":999"), 1);
 }
 
-TEST_F(ExitStatusTest, WhenNoScreenImageCanBeMadeIsTwo)
+INSTANTIATE_TEST_SUITE_P(NoDisplay, ExitStatusTest,
+                         testing::ValuesIn(on_each_launcher(Needs{24, false, true})), LaunchedName());
+
+class InjectedFault : public ExitStatusTable<Alone> {};
+
+TEST_P(InjectedFault, WhenNoScreenImageCanBeMadeIsTwo)
 {
-    XServer server(kDepth);
-    DemoOptions options = with_image(good_image(), server.display());
-    options.extra_env = {{"LD_PRELOAD", INJECT_FAIL_XIMAGE}};
-    expect_status(run(options), 2);
+    XServer server(kDepth24.depth);
+    expect_status(good_image(), server.display(), 2, INJECT_FAIL_XIMAGE);
 }
 
-TEST_F(ExitStatusTest, WithoutKeyboardEndsWithZeroAfterDrawing)
+TEST_P(InjectedFault, WithoutKeyboardEndsWithZeroAfterDrawing)
 {
-    XServer server(kDepth);
-    DemoOptions options = with_image(good_image(), server.display());
-    options.extra_env = {{"LD_PRELOAD", INJECT_NO_KEYBOARD}};
+    XServer server(kDepth24.depth);
     // No key is sent: readkey() returns at once without a keyboard driver.
-    expect_status(run(options), 0);
+    expect_status(good_image(), server.display(), 0, INJECT_NO_KEYBOARD);
 }
+
+INSTANTIATE_TEST_SUITE_P(Preloaded, InjectedFault,
+                         testing::ValuesIn(on_each_launcher(Needs{24, true, false})), LaunchedName());
 
 struct UnreadableImage {
-    const char *name;
+    std::string name;
     ImageFile image;
-};
-void PrintTo(const UnreadableImage &c, std::ostream *os) { *os << c.name; }
-
-const UnreadableImage kUnreadableImages[] = {
-    {"missing", ImageFile::none()},
-    {"empty_file", ImageFile::of({})},
-    {"text_file", text_file()},
-    {"directory", ImageFile::directory()},
-    // A newer header is rewritten into the 40-byte one Allegro reads, but
-    // not one the file ends inside.
-    {"v5_header_cut", ImageFile::of([] {
-         Bytes v5 = bmp24_v5(RegionPicture::make());
-         v5.resize(100);
-         return v5;
-     }())},
+    std::string fault;  // for a crafted sample, what is wrong with it
+    bool under_wine = false;
 };
 
-class UnreadableImageTest : public ExitStatusTest,
-                            public ::testing::WithParamInterface<UnreadableImage> {};
+// The files the demo must refuse with 3: a few kinds of not-an-image, then
+// the crafted samples. Under Wine, whose cold start costs seconds, the
+// missing file and the directory, which the Windows port's file handling
+// meets in ways of its own, and every fifteenth crafted sample: all of
+// them go through the Linux build and through the cross-built check's own
+// table under Wine, and scripts/wine-soak.sh runs this path a few hundred
+// times.
+std::vector<Launched<UnreadableImage>> unreadable_images()
+{
+    std::vector<UnreadableImage> files = {
+        {"missing", ImageFile::none(), "", true},
+        {"empty_file", ImageFile::of({}), ""},
+        {"text_file", text_file(), ""},
+        {"directory", ImageFile::directory(), "", true},
+        // A newer header is rewritten into the 40-byte one Allegro reads,
+        // but not one the file ends inside.
+        {"region_picture_v5_header_cut", ImageFile::of([] {
+             Bytes v5 = bmp24_v5(RegionPicture::make());
+             v5.resize(100);
+             return v5;
+         }()), ""},
+    };
+    const std::vector<CraftedBmp> crafted = crafted_bmps(), decoded = decoded_faults();
+    std::vector<Launched<UnreadableImage>> out;
+    for (const Launcher &launcher : launchers()) {
+        if (!left_out(launcher, {}).empty())
+            continue;
+        const bool wine = launcher.kind == Launcher::Kind::wine;
+        for (const UnreadableImage &file : files)
+            if (file.under_wine || !wine)
+                out.push_back({&launcher, file});
+        const std::size_t step = wine ? 15 : 1;
+        for (std::size_t i = 0; i < crafted.size(); i += step)
+            out.push_back({&launcher, {crafted[i].name, ImageFile::of(crafted[i].bytes), crafted[i].fault}});
+        // The faults of the decoded forms natively: the decoders are the
+        // same code everywhere, and the direct table runs them under Wine.
+        if (launcher.kind == Launcher::Kind::native)
+            for (const CraftedBmp &fault : decoded)
+                out.push_back({&launcher, {fault.name, ImageFile::of(fault.bytes), fault.fault}});
+    }
+    return out;
+}
+
+class UnreadableImageTest : public ExitStatusTable<UnreadableImage> {};
 
 TEST_P(UnreadableImageTest, IsThree)
 {
-    XServer server(kDepth);
-    expect_status(run(with_image(GetParam().image, server.display())), 3);
+    XServer server(kDepth24.depth);
+    expect_status(item().image, server.display(), 3, "", item().fault);
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, UnreadableImageTest, ::testing::ValuesIn(kUnreadableImages),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Images, UnreadableImageTest, testing::ValuesIn(unreadable_images()), LaunchedName());
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Which input ends the demo: any key that makes a character or a key code
-// of its own does; a modifier alone and the window's close request don't.
-#include "demo_test.h"
+// of its own does; a modifier or lock key alone and the window's close
+// request don't. Each table runs under every launcher.
+#include "launcher.h"
 #include "test_pictures.h"
 #include "window_checks.h"
 
@@ -10,62 +11,45 @@
 
 namespace {
 
-constexpr int kDepth = 24;
-
-// How long a demo that must keep running is watched for an exit.
-constexpr std::chrono::milliseconds kStillRunningWatch(1000);
-
-DemoOptions region_image()
-{
-    DemoOptions options;
-    options.image = image_of(RegionPicture::make());
-    return options;
-}
-
-// Proves the demo reached its wait: it has drawn, not just opened.
-const std::vector<PixelCheck> kDrawn = {
-    {5, 5, RegionPicture::kBase, "drawn block"},
-    {15, 5, kCyan, "mask block"},
-    {kWindowWidth - 1, kWindowHeight - 1, kCyan, "window's bottom-right pixel"},
-};
-
 struct KeyCase {
     const char *name;
     unsigned long keysym;
 };
-void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.name; }
 
+// One key of each class, a run each.
 const KeyCase kEndingKeys[] = {
     {"letter", XK_a},
     {"digit", XK_7},
     {"function_key", XK_F5},
     {"arrow_key", XK_Left},
+    {"escape", XK_Escape},
+    {"return", XK_Return},
+    {"keypad", XK_KP_5},
 };
 
-class EndingKey : public DemoTest, public ::testing::WithParamInterface<KeyCase> {};
+class EndingKey : public LauncherTable<KeyCase> {};
 
 TEST_P(EndingKey, EndsTheDemoWithStatusZero)
 {
-    DemoOnScreen *shown = show(kDepth, region_image());
+    DemoOnScreen *shown = show(kDepth24.depth, options(image_of(RegionPicture::make())));
     ASSERT_NE(shown, nullptr);
     expect_picture(*shown, kDrawn, kEightBits);
-    expect_key_ends_it(*shown, GetParam().keysym);
+    expect_key_ends_it(*shown, item().keysym);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, EndingKey, ::testing::ValuesIn(kEndingKeys),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, EndingKey, testing::ValuesIn(on_each_launcher(kEndingKeys)), LaunchedName());
 
-// Each step is watched for an exit before the next; empty text: it went in.
+// One input that must not end the demo, in steps, each watched for an
+// exit before the next; empty text: it went in.
 using InputStep = std::function<std::string(DemoOnScreen &)>;
-struct InputCase {
+struct Ignorable {
     const char *name;
     std::vector<InputStep> steps;
 };
-void PrintTo(const InputCase &c, std::ostream *os) { *os << c.name; }
 
 // Held through one watch and released in the next, so a demo that ends
-// on a modifier going down or coming up is caught either way.
-InputCase modifier_alone(const char *name, unsigned long keysym)
+// on the key going down or coming up is caught either way.
+Ignorable key_alone(const char *name, unsigned long keysym)
 {
     using Action = DemoOnScreen::KeyAction;
     return {name,
@@ -73,35 +57,70 @@ InputCase modifier_alone(const char *name, unsigned long keysym)
              [keysym](DemoOnScreen &shown) { return shown.press_key(keysym, Action::release); }}};
 }
 
-const InputCase kIgnoredInputs[] = {
-    modifier_alone("shift", XK_Shift_L),
-    modifier_alone("control", XK_Control_L),
-    modifier_alone("alt", XK_Alt_L),
+const std::vector<Ignorable> kIgnoredInputs = {
+    key_alone("shift", XK_Shift_L),
+    key_alone("control", XK_Control_L),
+    key_alone("alt", XK_Alt_L),
+    key_alone("altgr", XK_ISO_Level3_Shift),
+    key_alone("windows_key", XK_Super_L),
+    key_alone("menu_key", XK_Menu),
+    key_alone("scroll_lock", XK_Scroll_Lock),
+    key_alone("num_lock", XK_Num_Lock),
+    key_alone("caps_lock", XK_Caps_Lock),
     {"close_request", {[](DemoOnScreen &shown) {
          shown.client.request_close(shown.window);
          return std::string();
      }}},
 };
 
-class IgnoredInput : public DemoTest, public ::testing::WithParamInterface<InputCase> {};
+// The inputs that one run goes through, in turn, before a key ends it.
+struct InputRun {
+    std::string name;
+    std::vector<Ignorable> inputs;
+};
+
+// A run per input where a start is cheap; where it costs seconds, one run
+// for them all.
+std::vector<Launched<InputRun>> input_runs()
+{
+    std::vector<Launched<InputRun>> out;
+    for (const Launcher &launcher : launchers()) {
+        if (!left_out(launcher, {}).empty())
+            continue;
+        if (launcher.starts_slowly()) {
+            out.push_back({&launcher, {"all_in_one_run", kIgnoredInputs}});
+            continue;
+        }
+        for (const Ignorable &input : kIgnoredInputs)
+            out.push_back({&launcher, {input.name, {input}}});
+    }
+    return out;
+}
+
+class IgnoredInput : public LauncherTable<InputRun> {};
 
 TEST_P(IgnoredInput, LeavesTheDemoRunningUntilARealKey)
 {
-    DemoOnScreen *shown = show(kDepth, region_image());
+    DemoOnScreen *shown = show(kDepth24.depth, options(image_of(RegionPicture::make())));
     ASSERT_NE(shown, nullptr);
     expect_picture(*shown, kDrawn, kEightBits);
-    const auto &steps = GetParam().steps;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        ASSERT_EQ(steps[i](*shown), "") << "step " << i + 1;
-        // Proving it doesn't end takes a watch that runs out.
-        const auto early_exit = shown->demo.wait_exit(Deadline(kStillRunningWatch / steps.size()));
-        ASSERT_FALSE(early_exit) << "the demo ended after step " << i + 1 << ": "
-                                 << early_exit->describe();
+    // Proving it doesn't end takes a watch that runs out. In a run of
+    // them all each input has a quarter of it: a demo that ends late on
+    // one is still caught, in the watches after it or by the last key
+    // finding it gone.
+    const auto per_input = item().inputs.size() > 1 ? kStillRunningWatch / 4 : kStillRunningWatch;
+    for (const Ignorable &input : item().inputs) {
+        const auto watch = per_input / input.steps.size();
+        for (std::size_t i = 0; i < input.steps.size(); ++i) {
+            const std::string step = input.name + std::string(" step ") + std::to_string(i + 1);
+            ASSERT_EQ(input.steps[i](*shown), "") << step;
+            const auto early_exit = shown->demo.wait_exit(Deadline(watch));
+            ASSERT_FALSE(early_exit) << "the demo ended after " << step << ": " << early_exit->describe();
+        }
     }
     expect_key_ends_it(*shown, XK_q);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, IgnoredInput, ::testing::ValuesIn(kIgnoredInputs),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, IgnoredInput, testing::ValuesIn(input_runs()), LaunchedName());
 
 }  // namespace

@@ -1,7 +1,8 @@
 // What the window shows: the image over cyan, its mask pixels letting the
-// cyan through, at each depth the server can be run at, and at any size.
+// cyan through, at each depth the server can be run at, and at any size;
+// under every launcher.
 #include "allegro_palette.h"
-#include "demo_test.h"
+#include "launcher.h"
 #include "test_pictures.h"
 #include "window_checks.h"
 
@@ -11,92 +12,80 @@
 
 namespace {
 
-struct DepthCase {
-    const char *name;
-    int depth;                   // the Xvfb screen's
-    Precision precision;         // what that screen keeps of a colour
-    bool near_pink_is_mask;      // (255,3,255) reduces to the mask colour
-    bool may_be_missing;         // skip, not fail, if Xvfb or Allegro can't do it
-};
+constexpr int kScreenWidth = XServer::kDefaultWidth, kScreenHeight = XServer::kDefaultHeight;
 
-const DepthCase kTrueColourDepths[] = {
-    {"depth15", 15, {5, 5, 5}, true, false},
-    {"depth16", 16, {5, 6, 5}, true, false},
-    // Allegro draws at 32 bits on a 24-bit X screen.
-    {"depth24", 24, {8, 8, 8}, false, false},
-    // Allegro draws at 32 bits and converts to the server's 10-bit channels.
-    {"depth30", 30, {8, 8, 8}, false, true},
-};
-
-void PrintTo(const DepthCase &c, std::ostream *os) { *os << c.name; }
-
-// The regions of RegionPicture and the area around it, as they should look.
-std::vector<PixelCheck> region_checks(const DepthCase &c)
+std::vector<DepthCase> true_colour_depths()
 {
-    using R = RegionPicture;
-    const Rgb near_pink_seen = c.near_pink_is_mask ? kCyan : kNearPink;
-    return {
-        {0, 0, R::kTopLeft, "image's top-left pixel"},
-        {R::kWidth - 1, R::kHeight - 1, R::kBottomRight, "image's bottom-right pixel"},
-        {5, 5, R::kBase, "drawn block"},
-        {15, 5, kCyan, "mask block"},
-        {25, 5, near_pink_seen, "near-pink block (255,3,255)"},
-        {35, 5, R::kBase, "drawn block right of the mask"},
-        {5, 15, R::kGreen, "green block"},
-        {15, 15, R::kBlue, "blue block"},
-        {25, 15, kCyan, "second mask block"},
-        {20, 25, R::kBase, "bottom row"},
-        {R::kWidth, 0, kCyan, "first column right of the image"},
-        {0, R::kHeight, kCyan, "first row below the image"},
-        {kWindowWidth / 2, kWindowHeight / 2, kCyan, "window centre"},
-        {kWindowWidth - 1, kWindowHeight - 1, kCyan, "window's bottom-right pixel"},
-    };
+    std::vector<DepthCase> out;
+    for (const DepthCase &c : kDepths)
+        if (!c.palette)
+            out.push_back(c);
+    return out;
 }
 
-void expect_window_size(DemoOnScreen &shown)
-{
-    const WindowInfo a = shown.client.info(shown.window);
-    EXPECT_EQ(a.width, kWindowWidth);
-    EXPECT_EQ(a.height, kWindowHeight);
-}
+Needs at_depth(const DepthCase &c) { return {c.depth}; }
 
-class TrueColourScreen : public DemoTest, public ::testing::WithParamInterface<DepthCase> {};
+template <class Case>
+class PictureTable : public LauncherTable<Case> {
+protected:
+    // The window is 400 x 300; Allegro's Windows port centres its client
+    // area on the desktop's work area, which is the whole screen under
+    // Wine without a window manager. Its X port leaves the place to the
+    // window manager, and there is none.
+    void expect_window_placed(DemoOnScreen &shown)
+    {
+        const WindowInfo window = shown.client.info(shown.window);
+        EXPECT_EQ(window.width, kWindowWidth);
+        EXPECT_EQ(window.height, kWindowHeight);
+        if (this->launcher().kind == Launcher::Kind::wine) {
+            EXPECT_EQ(window.x, (kScreenWidth - kWindowWidth) / 2);
+            EXPECT_EQ(window.y, (kScreenHeight - kWindowHeight) / 2);
+        }
+    }
+};
+
+class TrueColourScreen : public PictureTable<DepthCase> {};
 
 TEST_P(TrueColourScreen, ShowsImageOverCyanWithMaskPixelsTransparent)
 {
-    const DepthCase &c = GetParam();
-    DemoOptions options;
-    options.image = image_of(RegionPicture::make());
-    DemoOnScreen *shown = nullptr;
-    if (!c.may_be_missing) {
-        shown = show(c.depth, options);
-    } else {
-        try {
-            shown = &start(c.depth, options);
-        } catch (const std::runtime_error &e) {
-            GTEST_SKIP() << "Xvfb can't run at depth " << c.depth << ": " << e.what();
-        }
-        const std::string failure = shown->wait_for_window();
-        if (!failure.empty()) {
-            const auto status = shown->demo.wait_exit(Deadline(kExitBudget));
-            if (status && status->is_code(2))
-                GTEST_SKIP() << "Allegro opens no window at depth " << c.depth << " (status 2)";
-            FAIL() << failure;
-        }
-    }
-    expect_window_size(*shown);
-    expect_picture(*shown, region_checks(c), c.precision);
+    const DepthCase &c = item();
+    DemoOnScreen *shown = show_at(c, options(image_of(RegionPicture::make())));
+    if (!shown)
+        return;
+    Picture expected = RegionPicture::make();
+    if (c.near_pink_is_mask)
+        RegionPicture::fill(expected, 20, 0, kMagicPink);
+    expect_window_placed(*shown);
+    expect_picture(*shown, window_showing(expected), c.precision);
     expect_key_ends_it(*shown, XK_space);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, TrueColourScreen, ::testing::ValuesIn(kTrueColourDepths),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Depths, TrueColourScreen,
+                         testing::ValuesIn(on_each_launcher(true_colour_depths(), at_depth)), LaunchedName());
+
+// Once shown, the picture is the library's to keep: a window passing over
+// the demo's leaves it to repaint, and it must.
+class Repaint : public PictureTable<Alone> {};
+
+TEST_P(Repaint, RepaintsThePictureAfterAnotherWindowUncoversIt)
+{
+    DemoOnScreen *shown = show(kDepth24.depth, options(image_of(RegionPicture::make())));
+    ASSERT_NE(shown, nullptr);
+    const std::vector<PixelCheck> whole = window_showing(RegionPicture::make());
+    expect_picture(*shown, whole, kEightBits);
+    ASSERT_TRUE(shown->client.cover_and_uncover(shown->window, Deadline(kWindowBudget)))
+        << "the covering window never showed";
+    expect_picture(*shown, whole, kEightBits);
+    expect_key_ends_it(*shown, XK_space);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uncovered, Repaint, testing::ValuesIn(on_each_launcher()), LaunchedName());
 
 // At 8 bits the demo draws the file's palette indices with the screen's
 // palette, Allegro's default one; the file's own palette is not used.
-class PaletteScreen : public DemoTest {};
+class PaletteScreen : public PictureTable<Alone> {};
 
-TEST_F(PaletteScreen, DrawsIndicesInTheDefaultPaletteWithIndexZeroTransparent)
+TEST_P(PaletteScreen, DrawsIndicesInTheDefaultPaletteWithIndexZeroTransparent)
 {
     // A palette unlike the default one: every entry the same odd colour.
     const Rgb file_colour{123, 45, 210};
@@ -111,7 +100,7 @@ TEST_F(PaletteScreen, DrawsIndicesInTheDefaultPaletteWithIndexZeroTransparent)
     // Allegro's palette has 6 bits a channel; the X colormap holds them
     // scaled up, so they agree in their top 6 bits. Cyan is the nearest
     // default entry, as makecol() picks it at 8 bits.
-    const Precision six_bits{6, 6, 6};
+    const Precision six_bits = kDepths[0].precision;
     const Rgb cyan_seen = allegro_default_colour(allegro_nearest_default_entry(kCyan));
     ASSERT_EQ(reduced(allegro_default_colour(36), six_bits), reduced(kMagicPink, six_bits));
     std::vector<PixelCheck> checks;
@@ -131,14 +120,16 @@ TEST_F(PaletteScreen, DrawsIndicesInTheDefaultPaletteWithIndexZeroTransparent)
     checks.push_back({0, 30, cyan_seen, "first row below the image"});
     checks.push_back({399, 299, cyan_seen, "window's bottom-right pixel"});
 
-    DemoOptions options;
-    options.image = ImageFile::of(bmp8(picture));
-    DemoOnScreen *shown = show(8, options);
-    ASSERT_NE(shown, nullptr);
-    expect_window_size(*shown);
-    expect_picture(*shown, checks, six_bits);
+    const DepthCase &depth8 = kDepths[0];
+    DemoOnScreen *shown = show_at(depth8, options(ImageFile::of(bmp8(picture))));
+    if (!shown)
+        return;
+    expect_window_placed(*shown);
+    expect_picture(*shown, checks, depth8.precision);
     expect_key_ends_it(*shown, XK_space);
 }
+
+INSTANTIATE_TEST_SUITE_P(Palette, PaletteScreen, testing::ValuesIn(on_each_launcher(Needs{8})), LaunchedName());
 
 // The image is clipped to the window at its top-left corner; what it
 // doesn't cover stays cyan.
@@ -146,7 +137,6 @@ struct SizeCase {
     const char *name;
     int width, height;
 };
-void PrintTo(const SizeCase &c, std::ostream *os) { *os << c.name; }
 
 const SizeCase kSizes[] = {
     {"larger_than_window", 500, 400},
@@ -183,29 +173,25 @@ std::vector<PixelCheck> size_checks(const Picture &picture)
     return checks;
 }
 
-class ImageSize : public DemoTest, public ::testing::WithParamInterface<SizeCase> {};
+class ImageSize : public PictureTable<SizeCase> {};
 
 TEST_P(ImageSize, ShowsTheTopLeftPartThatFits)
 {
-    const Picture picture = gradient_picture(GetParam().width, GetParam().height);
-    DemoOptions options;
-    options.image = image_of(picture);
-    DemoOnScreen *shown = show(24, options);
+    const Picture picture = gradient_picture(item().width, item().height);
+    DemoOnScreen *shown = show(kDepth24.depth, options(image_of(picture)));
     ASSERT_NE(shown, nullptr);
-    expect_window_size(*shown);
+    expect_window_placed(*shown);
     expect_picture(*shown, size_checks(picture), kEightBits);
     expect_key_ends_it(*shown, XK_space);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ImageSize, ::testing::ValuesIn(kSizes),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, ImageSize, testing::ValuesIn(on_each_launcher(kSizes)), LaunchedName());
 
 // Arguments are not read: the same picture, and a key still ends it.
 struct ArgsCase {
     const char *name;
     std::vector<std::string> args;
 };
-void PrintTo(const ArgsCase &c, std::ostream *os) { *os << c.name; }
 
 const ArgsCase kArgs[] = {
     {"help", {"--help"}},
@@ -214,22 +200,19 @@ const ArgsCase kArgs[] = {
     {"another_image_name", {"other.bmp", "-v", "--depth=8"}},
 };
 
-class Arguments : public DemoTest, public ::testing::WithParamInterface<ArgsCase> {};
+class Arguments : public PictureTable<ArgsCase> {};
 
 TEST_P(Arguments, ChangeNothing)
 {
-    const DepthCase &depth24 = kTrueColourDepths[2];
-    DemoOptions options;
-    options.image = image_of(RegionPicture::make());
-    options.args = GetParam().args;
-    DemoOnScreen *shown = show(depth24.depth, options);
+    DemoOptions demo = options(image_of(RegionPicture::make()));
+    demo.args = item().args;
+    DemoOnScreen *shown = show(kDepth24.depth, demo);
     ASSERT_NE(shown, nullptr);
-    expect_window_size(*shown);
-    expect_picture(*shown, region_checks(depth24), depth24.precision);
+    expect_window_placed(*shown);
+    expect_picture(*shown, window_showing(RegionPicture::make()), kDepth24.precision);
     expect_key_ends_it(*shown, XK_Return);
 }
 
-INSTANTIATE_TEST_SUITE_P(Args, Arguments, ::testing::ValuesIn(kArgs),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Args, Arguments, testing::ValuesIn(on_each_launcher(kArgs)), LaunchedName());
 
 }  // namespace

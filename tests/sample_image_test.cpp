@@ -4,11 +4,10 @@
 // becomes the mask colour (255, 0, 255) at the deeper ones, while every
 // other pixel shows the colour the file names.
 #include "allegro_palette.h"
-#include "demo_test.h"
+#include "launcher.h"
 #include "window_checks.h"
 
 #include <X11/keysym.h>
-
 
 namespace {
 
@@ -50,28 +49,11 @@ Sample read_sample(const Bytes &file)
     return s;
 }
 
-struct DepthCase {
-    const char *name;
-    int depth;
-    Precision precision;  // what that screen keeps of a colour
-    bool may_be_missing;  // skip, not fail, if Xvfb can't run at it
-};
-void PrintTo(const DepthCase &c, std::ostream *os) { *os << c.name; }
-
-const DepthCase kDepths[] = {
-    // Allegro's palette has 6 bits a channel; the X colormap keeps them.
-    {"depth8", 8, {6, 6, 6}, false},
-    {"depth15", 15, {5, 5, 5}, false},
-    {"depth16", 16, {5, 6, 5}, false},
-    {"depth24", 24, {8, 8, 8}, false},
-    {"depth30", 30, {8, 8, 8}, true},
-};
-
-class SampleImage : public DemoTest, public ::testing::WithParamInterface<DepthCase> {};
+class SampleImage : public LauncherTable<DepthCase> {};
 
 TEST_P(SampleImage, ShowsCyanThroughEveryPinkPixelAndTheFilesColoursElsewhere)
 {
-    const DepthCase &c = GetParam();
+    const DepthCase &c = item();
     const Bytes file = read_file(MAGIC_PINK_SAMPLE);
     const Sample sample = read_sample(file);
     ASSERT_FALSE(sample.indices.empty()) << MAGIC_PINK_SAMPLE << " is not an 8-bit BMP";
@@ -79,7 +61,7 @@ TEST_P(SampleImage, ShowsCyanThroughEveryPinkPixelAndTheFilesColoursElsewhere)
     ASSERT_EQ(sample.at(82, 92), 0) << "the left eye must be a hole";
     ASSERT_NE(sample.at(120, 60), 0) << "the forehead must be drawn";
 
-    const Rgb cyan = c.depth == 8 ? allegro_default_colour(allegro_nearest_default_entry(kCyan))
+    const Rgb cyan = c.palette ? allegro_default_colour(allegro_nearest_default_entry(kCyan))
                                   : kCyan;
     std::vector<PixelCheck> checks;
     for (int y = 0; y < kWindowHeight; ++y)
@@ -93,22 +75,25 @@ TEST_P(SampleImage, ShowsCyanThroughEveryPinkPixelAndTheFilesColoursElsewhere)
                                   "index " + std::to_string(sample.at(x, y))});
         }
 
-    DemoOptions options;
-    options.image = ImageFile::of(file);
-    DemoOnScreen *shown = nullptr;
-    try {
-        shown = show(c.depth, options);
-    } catch (const std::exception &e) {
-        if (c.may_be_missing)
-            GTEST_SKIP() << "Xvfb can't run at depth " << c.depth << ": " << e.what();
-        throw;
-    }
-    ASSERT_NE(shown, nullptr);
+    DemoOnScreen *shown = show_at(c, options(ImageFile::of(file)));
+    if (!shown)
+        return;
     expect_picture(*shown, checks, c.precision);
     expect_key_ends_it(*shown, XK_Return);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SampleImage, ::testing::ValuesIn(kDepths),
-                         [](const auto &info) { return std::string(info.param.name); });
+// At every depth; where a start costs seconds, at 24 bits only, for the
+// label's time: the picture at each depth under those launchers is
+// picture_test.cpp's table.
+std::vector<Launched<DepthCase>> sample_runs()
+{
+    std::vector<Launched<DepthCase>> out;
+    for (const Launched<DepthCase> &c : on_each_launcher(kDepths, [](const DepthCase &depth) { return Needs{depth.depth}; }))
+        if (!c.launcher->starts_slowly() || c.item.depth == kDepth24.depth)
+            out.push_back(c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SampleImage, testing::ValuesIn(sample_runs()), LaunchedName());
 
 }  // namespace

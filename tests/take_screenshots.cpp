@@ -2,6 +2,7 @@
 //   take_screenshots OUTPUT_DIR [IMAGE.bmp]
 // The image defaults to the sample magic_pink.bmp beside the demo.
 #include "demo_on_screen.h"
+#include "depths.h"
 #include "png_writer.h"
 
 #include <X11/keysym.h>
@@ -65,20 +66,19 @@ int main(int argc, char *argv[])
         const Bytes image = read_file(image_path);
         std::filesystem::create_directories(out_dir);
         int failures = 0;
-        for (int depth : {8, 15, 16, 24, 30}) {
-            const auto path = out_dir / ("depth-" + std::to_string(depth) + ".png");
+        for (const DepthCase &depth : kDepths) {
+            const auto path = out_dir / ("depth-" + std::to_string(depth.depth) + ".png");
             std::string failure;
             try {
-                failure = screenshot(depth, image, path);
+                failure = screenshot(depth.depth, image, path);
             } catch (const std::exception &e) {
                 failure = e.what();
             }
             if (failure.empty()) {
                 std::cout << "saved " << path.string() << "\n";
             } else {
-                std::cerr << "depth " << depth << ": " << failure << "\n";
-                // Depth 30 is not offered by every Xvfb; the others are.
-                if (depth != 30)
+                std::cerr << "depth " << depth.depth << ": " << failure << "\n";
+                if (!depth.may_be_missing)
                     ++failures;
             }
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "demo_test.h"
+#include "test_pictures.h"
 
 #include <vector>
 
@@ -24,3 +25,14 @@ inline std::vector<PixelCheck> window_showing(const Picture &picture)
         }
     return checks;
 }
+
+// With RegionPicture: the demo has drawn, not just opened, so it has
+// reached its wait for a key.
+inline const std::vector<PixelCheck> kDrawn = {
+    {5, 5, RegionPicture::kBase, "drawn block"},
+    {15, 5, kCyan, "mask block"},
+    {kWindowWidth - 1, kWindowHeight - 1, kCyan, "window's bottom-right pixel"},
+};
+
+// How long a demo that must keep running is watched for an exit.
+inline constexpr std::chrono::milliseconds kStillRunningWatch(1000);

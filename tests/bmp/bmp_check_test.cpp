@@ -356,16 +356,16 @@ INSTANTIATE_TEST_SUITE_P(Decoded, CraftedBmpTest, testing::ValuesIn(decoded_faul
 
 // ---- Sizes around the budget -------------------------------------------
 
-class DepthCaseTest : public testing::TestWithParam<DepthCase> {};
+class DepthCaseTest : public testing::TestWithParam<BudgetBmp> {};
 
 TEST_P(DepthCaseTest, IsJudgedByWhatItsLoadTakesAtTheDepth)
 {
-    const DepthCase &sample = GetParam();
+    const BudgetBmp &sample = GetParam();
     EXPECT_EQ(check(sample.bytes, sample.color_depth), sample.safe);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, DepthCaseTest, testing::ValuesIn(depth_cases()),
-                         [](const testing::TestParamInfo<DepthCase> &info) {
+                         [](const testing::TestParamInfo<BudgetBmp> &info) {
                              return info.param.name + depth_suffix(info.param.color_depth);
                          });
 

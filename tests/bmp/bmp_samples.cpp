@@ -390,7 +390,7 @@ Bytes uncompressed_with_bit_count(std::uint16_t bits)
 
 void PrintTo(const ValidBmp &sample, std::ostream *os) { *os << sample.name; }
 void PrintTo(const CraftedBmp &sample, std::ostream *os) { *os << sample.name; }
-void PrintTo(const DepthCase &sample, std::ostream *os)
+void PrintTo(const BudgetBmp &sample, std::ostream *os)
 {
     *os << sample.name << " at " << sample.color_depth << (sample.safe ? " (safe)" : " (unsafe)");
 }
@@ -1044,7 +1044,7 @@ std::vector<CraftedBmp> decoded_faults()
     return out;
 }
 
-std::vector<DepthCase> depth_cases()
+std::vector<BudgetBmp> depth_cases()
 {
     // Sizes in parts of the load's budget, B. An 8-bit file converted to
     // 32 bits takes 1 + 4 bytes a pixel, each bitmap with a line pointer a

@@ -6,6 +6,7 @@
 #include "bmp_writer.h"
 
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct CraftedBmp {
 // A file whose safety depends on the depth it is converted to: the sizes
 // around the load's memory budget, which counts both bitmaps and their
 // line pointers.
-struct DepthCase {
+struct BudgetBmp {
     std::string name;
     Bytes bytes;
     int color_depth;
@@ -40,7 +41,7 @@ struct DepthCase {
 // By name in test listings, not as a dump of their bytes.
 void PrintTo(const ValidBmp &sample, std::ostream *os);
 void PrintTo(const CraftedBmp &sample, std::ostream *os);
-void PrintTo(const DepthCase &sample, std::ostream *os);
+void PrintTo(const BudgetBmp &sample, std::ostream *os);
 
 // Uncompressed 1, 4, 8, 16, 24 and 32 bits, RLE8, RLE4, bitfields and
 // OS/2 headers. The pictures use only colours every depth shows exactly.
@@ -78,7 +79,7 @@ std::vector<CraftedBmp> crafted_bmps();
 // streams that run past their picture, OS/2 2.x compressions not read.
 std::vector<CraftedBmp> decoded_faults();
 
-std::vector<DepthCase> depth_cases();
+std::vector<BudgetBmp> depth_cases();
 
 // One row of raw 16- or 32-bit pixels under a 40-byte header and these
 // bitfields masks.
@@ -88,3 +89,14 @@ Bytes bitfields_row(int bit_count, std::uint32_t red, std::uint32_t green, std::
 // An RLE8 file of the given size whose stream is only an end-of-bitmap
 // marker, so the size alone decides whether it is safe.
 Bytes blank_rle8(std::int32_t width, std::int32_t height);
+
+// The sample called `name`; throws if there is none, so a table that
+// picks samples by name fails instead of losing one to a rename.
+template <class Sample>
+const Sample &sample_named(const std::vector<Sample> &samples, const std::string &name)
+{
+    for (const Sample &sample : samples)
+        if (sample.name == name)
+            return sample;
+    throw std::runtime_error("no BMP sample named " + name);
+}

@@ -2,8 +2,8 @@
 // 3: the reason for a refused file and status 3, "loads" and 0 for one the
 // demo draws, at a depth given or the one it asks an X display for.
 #include "bmp_samples.h"
-#include "child_process.h"
 #include "temp_files.h"
+#include "tool_run.h"
 #include "x_server.h"
 
 #include <gtest/gtest.h>
@@ -16,30 +16,23 @@ namespace {
 
 const std::chrono::milliseconds kToolBudget(10000);
 
-struct ToolRun {
-    ExitStatus status;
-    std::string out, err;
-};
-
 // Runs check_bmp FILE DEPTH on `bytes`, with DISPLAY set if given.
 ToolRun check_bmp(const Bytes &bytes, const std::string &depth, const std::string &display = "")
 {
     const TempDir dir("check-bmp");
     write_file(dir.file("magic_pink.bmp"), bytes);
-    CaptureFile out, err;
     SpawnRequest request;
     request.argv = {CHECK_BMP, "magic_pink.bmp", depth};
     request.env = {"HOME=" + dir.path()};
     if (!display.empty())
         request.env.push_back("DISPLAY=" + display);
     request.working_dir = dir.path();
-    request.stdout_fd = out.fd();
-    request.stderr_fd = err.fd();
-    ChildProcess tool(request);
-    const std::optional<ExitStatus> status = tool.wait_exit(Deadline(kToolBudget));
-    if (!status)
+    ToolRun run = run_tool(request, kToolBudget);
+    if (!run.status) {
         ADD_FAILURE() << "check_bmp still ran after " << kToolBudget.count() << " ms";
-    return {status.value_or(ExitStatus{}), out.contents(), err.contents()};
+        run.status = ExitStatus{};  // neither exited nor killed: no status check passes
+    }
+    return run;
 }
 
 const CraftedBmp &crafted(const std::string &name)
@@ -50,17 +43,14 @@ const CraftedBmp &crafted(const std::string &name)
             all.push_back(std::move(sample));
         return all;
     }();
-    for (const CraftedBmp &sample : samples)
-        if (sample.name == name)
-            return sample;
-    throw std::runtime_error("no crafted sample " + name);
+    return sample_named(samples, name);
 }
 
 // Refused at 32 bits only: both bitmaps are counted there.
-const DepthCase &refused_at_32_only()
+const BudgetBmp &refused_at_32_only()
 {
-    static const std::vector<DepthCase> cases = depth_cases();
-    for (const DepthCase &c : cases)
+    static const std::vector<BudgetBmp> cases = depth_cases();
+    for (const BudgetBmp &c : cases)
         if (c.name == "rle8_both_bitmaps_counted" && c.color_depth == 32)
             return c;
     throw std::runtime_error("no depth case rle8_both_bitmaps_counted at 32");
@@ -71,7 +61,7 @@ TEST(CheckBmpTool, NamesTheReasonAndEndsWithThree)
     for (const char *name : {"rle8_run_past_row", "bitfields16_masks_overlap", "v5_header_cut", "os2v2_huffman_1d"}) {
         const CraftedBmp &sample = crafted(name);
         const ToolRun run = check_bmp(sample.bytes, "32");
-        EXPECT_TRUE(run.status.is_code(3)) << name << ": " << run.status.describe();
+        EXPECT_TRUE(run.status->is_code(3)) << name << ": " << run.status->describe();
         EXPECT_EQ(run.out.substr(0, 16 + sample.reason.size()), "magic_pink.bmp: " + sample.reason) << name;
         EXPECT_EQ(run.err, "") << name;
     }
@@ -84,7 +74,7 @@ TEST(CheckBmpTool, SaysLoadsForWhatTheDemoDraws)
         samples.push_back(std::move(sample));
     for (const ValidBmp &sample : samples) {
         const ToolRun run = check_bmp(sample.bytes, "16");
-        EXPECT_TRUE(run.status.is_code(0)) << sample.name << ": " << run.status.describe();
+        EXPECT_TRUE(run.status->is_code(0)) << sample.name << ": " << run.status->describe();
         EXPECT_EQ(run.out, "loads\n") << sample.name;
     }
 }
@@ -94,7 +84,7 @@ TEST(CheckBmpTool, JudgesAtTheDepthGiven)
     const Bytes &bytes = refused_at_32_only().bytes;
     EXPECT_EQ(check_bmp(bytes, "16").out, "loads\n");
     const ToolRun at_32 = check_bmp(bytes, "32");
-    EXPECT_TRUE(at_32.status.is_code(3)) << at_32.status.describe();
+    EXPECT_TRUE(at_32.status->is_code(3)) << at_32.status->describe();
     EXPECT_NE(at_32.out.find("to load at 32 bits"), std::string::npos) << at_32.out;
 }
 
@@ -108,30 +98,26 @@ TEST(CheckBmpTool, AsksTheDisplayForTheDesktopsDepth)
     }
     XServer server(24);
     const ToolRun run = check_bmp(bytes, "desktop", server.display());
-    EXPECT_TRUE(run.status.is_code(3)) << run.status.describe();
+    EXPECT_TRUE(run.status->is_code(3)) << run.status->describe();
     EXPECT_NE(run.out.find("to load at 32 bits"), std::string::npos) << run.out;
 }
 
 TEST(CheckBmpTool, NamesAMissingFileAndWrongUsage)
 {
     const TempDir dir("check-bmp");
-    CaptureFile out;
     SpawnRequest request;
     request.argv = {CHECK_BMP, dir.file("none.bmp"), "24"};
-    request.stdout_fd = out.fd();
-    ChildProcess missing(request);
-    const std::optional<ExitStatus> status = missing.wait_exit(Deadline(kToolBudget));
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(status->is_code(3)) << status->describe();
-    EXPECT_EQ(out.contents(), dir.file("none.bmp") + ": can't be opened: No such file or directory\n");
+    const ToolRun missing = run_tool(request, kToolBudget);
+    ASSERT_TRUE(missing.status);
+    EXPECT_TRUE(missing.status->is_code(3)) << missing.status->describe();
+    EXPECT_EQ(missing.out, dir.file("none.bmp") + ": can't be opened: No such file or directory\n");
 
     for (const std::vector<std::string> &args : {std::vector<std::string>{CHECK_BMP, "x.bmp"},
                                                  std::vector<std::string>{CHECK_BMP, "x.bmp", "deep"}}) {
         request.argv = args;
-        ChildProcess wrong(request);
-        const std::optional<ExitStatus> wrong_status = wrong.wait_exit(Deadline(kToolBudget));
-        ASSERT_TRUE(wrong_status);
-        EXPECT_TRUE(wrong_status->is_code(2)) << wrong_status->describe();
+        const ToolRun wrong = run_tool(request, kToolBudget);
+        ASSERT_TRUE(wrong.status);
+        EXPECT_TRUE(wrong.status->is_code(2)) << wrong.status->describe();
     }
 }
 

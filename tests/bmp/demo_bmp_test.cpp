@@ -1,8 +1,8 @@
-// The BMP samples through the real demo on Xvfb: each crafted file ends it
-// with status 3, each valid one is drawn pixel for pixel and a key ends it
-// with 0, top-down and rewritten ones too, the sizes around the budget are
-// judged by the screen's depth, and the demo reads the file once and draws
-// what it checked.
+// The BMP samples through the real demo on Xvfb: each valid one is drawn
+// pixel for pixel and a key ends it with 0, top-down and rewritten ones
+// too, the sizes around the budget are judged by the screen's depth, and
+// the demo reads the file once and draws what it checked. The crafted
+// ones, which end it with status 3, are in exit_status_test.cpp's table.
 #include "allegro_palette.h"
 #include "bmp_samples.h"
 #include "demo_test.h"
@@ -42,20 +42,6 @@ protected:
         EXPECT_TRUE(status.is_code(3)) << fault << ": " << status.describe();
     }
 };
-
-// ---- Crafted files -----------------------------------------------------
-
-class CraftedOnScreen : public RefusalTest, public testing::WithParamInterface<CraftedBmp> {};
-
-TEST_P(CraftedOnScreen, EndsWithStatusThree)
-{
-    expect_refused(kServerDepth, GetParam().bytes, GetParam().fault);
-}
-
-INSTANTIATE_TEST_SUITE_P(Samples, CraftedOnScreen, testing::ValuesIn(crafted_bmps()),
-                         [](const auto &info) { return info.param.name; });
-INSTANTIATE_TEST_SUITE_P(Decoded, CraftedOnScreen, testing::ValuesIn(decoded_faults()),
-                         [](const auto &info) { return info.param.name; });
 
 // ---- Valid files -------------------------------------------------------
 
@@ -126,11 +112,8 @@ void PrintTo(const SwappedFile &c, std::ostream *os) { *os << c.name; }
 
 std::vector<SwappedFile> swapped_files()
 {
-    std::vector<SwappedFile> out = {{"another_picture", bmp24(gradient_picture(60, 50))}};
-    for (const CraftedBmp &crafted : crafted_bmps())
-        if (crafted.name == "rle8_run_past_row")
-            out.push_back({"rle8_run_past_row", crafted.bytes});
-    return out;
+    return {{"another_picture", bmp24(gradient_picture(60, 50))},
+            {"rle8_run_past_row", sample_named(crafted_bmps(), "rle8_run_past_row").bytes}};
 }
 
 class OneReadTest : public DemoTest, public testing::WithParamInterface<SwappedFile> {};
@@ -186,7 +169,7 @@ std::int32_t header_field(const Bytes &bytes, std::size_t offset)
 }
 
 // What loading it allocates, at the depth it is converted to.
-double bitmap_bytes(const DepthCase &c)
+double bitmap_bytes(const BudgetBmp &c)
 {
     return double(header_field(c.bytes, 18)) * std::abs(double(header_field(c.bytes, 22)))
         * ((c.color_depth + 7) / 8);
@@ -194,23 +177,23 @@ double bitmap_bytes(const DepthCase &c)
 
 // Safe files of gigabytes are left to the direct test: the demo would
 // really allocate them.
-std::vector<DepthCase> depth_cases_on_screen()
+std::vector<BudgetBmp> depth_cases_on_screen()
 {
     constexpr double kMostBytes = 64.0 * 1024 * 1024;
-    std::vector<DepthCase> out;
-    for (const DepthCase &c : depth_cases())
+    std::vector<BudgetBmp> out;
+    for (const BudgetBmp &c : depth_cases())
         if (server_depth_for(c.color_depth) != 0 && (!c.safe || bitmap_bytes(c) <= kMostBytes))
             out.push_back(c);
     return out;
 }
 
-class DepthOnScreen : public RefusalTest, public testing::WithParamInterface<DepthCase> {};
+class DepthOnScreen : public RefusalTest, public testing::WithParamInterface<BudgetBmp> {};
 
 // The blank RLE bitmaps are all index 0: black once converted, the mask
 // colour at 8 bits, where the cyan shows as the palette's nearest entry.
 TEST_P(DepthOnScreen, IsRefusedOrDrawnAsItsDepthAllows)
 {
-    const DepthCase &c = GetParam();
+    const BudgetBmp &c = GetParam();
     const int server_depth = server_depth_for(c.color_depth);
     if (!c.safe) {
         expect_refused(server_depth, c.bytes, c.name + " at " + std::to_string(c.color_depth));

@@ -1,8 +1,9 @@
-// The demo under valgrind's memcheck on the BMP samples: no invalid read,
-// write or free while it refuses each crafted file, nor while it draws
-// valid ones, loaded from memory, and a key ends it.
+// The demo under valgrind's memcheck: the launcher this program runs
+// exit_status_test.cpp's tables under (every crafted sample among them),
+// and valid samples drawn from memory, a key ending each; no invalid
+// read, write or free in any run.
 #include "bmp_samples.h"
-#include "demo_test.h"
+#include "launcher.h"
 #include "window_checks.h"
 
 #include <X11/keysym.h>
@@ -17,34 +18,7 @@
 
 namespace {
 
-constexpr int kServerDepth = 24;
 constexpr const char *kLogName = "valgrind.log";
-
-// Allegro starts several times slower under valgrind; every harness
-// deadline stretches by this unless the caller chose a scale.
-class SlowerDeadlines : public testing::Environment {
-public:
-    void SetUp() override { setenv("HARNESS_TIME_SCALE", "8", 0); }
-};
-const testing::Environment *const kSlower = testing::AddGlobalTestEnvironment(new SlowerDeadlines);
-
-DemoOptions under_memcheck(const Bytes &bytes)
-{
-    DemoOptions options;
-    options.image = ImageFile::of(bytes);
-    // Only invalid reads, writes and frees count. Undefined values are
-    // off: an 8-bit file's short palette leaves Allegro's select_palette()
-    // reading unset entries, which harms nothing. Allegro's exit leaks are
-    // not errors either. Valgrind's own words go to the log, so the
-    // demo's stderr stays its own.
-    options.wrapper = {VALGRIND,
-                       "--tool=memcheck",
-                       "--error-exitcode=99",
-                       "--undef-value-errors=no",
-                       "--errors-for-leak-kinds=none",
-                       std::string("--log-file=") + kLogName};
-    return options;
-}
 
 struct MemcheckLog {
     int errors = -1;          // from its ERROR SUMMARY; -1 if it has none
@@ -82,36 +56,43 @@ MemcheckLog read_log(const std::string &path)
     return log;
 }
 
-class MemcheckTest : public DemoTest {
-protected:
-    // Read while the run, and so its directory, still exists.
-    void expect_no_errors(const DemoRun &demo, const ExitStatus &status, int expected_code)
-    {
-        const MemcheckLog log = read_log(demo.path_of(kLogName));
-        EXPECT_TRUE(status.is_code(expected_code))
-            << "expected exit status " << expected_code << " (99: valgrind found errors), got "
-            << status.describe();
-        EXPECT_EQ(log.errors, 0) << "valgrind reported, first:" << log.first_error;
-    }
-};
+}  // namespace
 
-// ---- Crafted files -----------------------------------------------------
-
-class CraftedUnderMemcheck : public MemcheckTest, public testing::WithParamInterface<CraftedBmp> {};
-
-TEST_P(CraftedUnderMemcheck, IsRefusedWithoutInvalidAccess)
+const std::vector<Launcher> &launchers()
 {
-    XServer server(kServerDepth);
-    DemoOptions options = under_memcheck(GetParam().bytes);
-    options.display = server.display();
-    DemoRun &demo = run(options);
-    ExitStatus status;
-    ASSERT_EQ(demo.finish(Deadline(kExitBudget), status), "") << GetParam().fault;
-    expect_no_errors(demo, status, 3);
+    static const std::vector<Launcher> list = [] {
+        Launcher memcheck;
+        memcheck.name = "memcheck";
+        memcheck.kind = Launcher::Kind::memcheck;
+        memcheck.program = demo_path();
+        // Only invalid reads, writes and frees count. Undefined values are
+        // off: an 8-bit file's short palette leaves Allegro's
+        // select_palette() reading unset entries, which harms nothing.
+        // Allegro's exit leaks are not errors either. Valgrind's own words
+        // go to the log, so the demo's stderr stays its own; it ends with
+        // 99 where it found errors.
+        memcheck.wrapper = {VALGRIND,
+                            "--tool=memcheck",
+                            "--error-exitcode=99",
+                            "--undef-value-errors=no",
+                            "--errors-for-leak-kinds=none",
+                            std::string("--log-file=") + kLogName};
+        // Allegro starts several times slower under valgrind.
+        memcheck.time_scale = 8;
+        // Read while the run, and so its directory, still exists.
+        memcheck.fault_in = [](const DemoRun &demo) -> std::string {
+            const MemcheckLog log = read_log(demo.path_of(kLogName));
+            if (log.errors == 0)
+                return "";
+            return (log.errors < 0 ? "valgrind's log has no error summary:" : "valgrind reported, first:")
+                + log.first_error;
+        };
+        return std::vector<Launcher>{memcheck};
+    }();
+    return list;
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, CraftedUnderMemcheck, testing::ValuesIn(crafted_bmps()),
-                         [](const auto &info) { return info.param.name; });
+namespace {
 
 // ---- Valid files -------------------------------------------------------
 
@@ -121,49 +102,38 @@ INSTANTIATE_TEST_SUITE_P(Samples, CraftedUnderMemcheck, testing::ValuesIn(crafte
 // masks, rows turned over (where long has 64 bits), RLE runs cut.
 std::vector<ValidBmp> drawn_under_memcheck()
 {
+    const std::vector<ValidBmp> valid = valid_bmps(), top_down = top_down_bmps(), rewritten = rewritten_bmps(),
+                                decoded = decoded_bmps(), mask_layouts = mask_layout_bmps_on_screen();
     std::vector<ValidBmp> out;
-    for (const ValidBmp &sample : valid_bmps())
-        if (sample.name == "rgb24" || sample.name == "rle8" || sample.name == "bitfields16_565")
-            out.push_back(sample);
-    ValidBmp cut = out.front();
+    for (const char *name : {"rgb24", "rle8", "bitfields16_565"})
+        out.push_back(sample_named(valid, name));
+    ValidBmp cut = sample_named(valid, "rgb24");
     cut.name = "rgb24_without_last_padding";
     cut.bytes.resize(cut.bytes.size() - cut.droppable_tail);
     out.push_back(cut);
-    for (const ValidBmp &sample : top_down_bmps())
-        if (sample.name == "rgb24_top_down" || sample.name == "pal4_top_down")
-            out.push_back(sample);
-    for (const ValidBmp &sample : rewritten_bmps())
-        if (sample.name == "v5_rgb24" || sample.name == "v3_bitfields32_8888" || sample.name == "v5_pal8_top_down" ||
-            sample.name == "v5_bitfields32_gap" || sample.name == "rle8_runs_cut_at_row_end" ||
-            sample.name == "rle4_runs_cut_at_row_end" || sample.name == "v5_rle8_to_padding")
-            out.push_back(sample);
+    for (const char *name : {"rgb24_top_down", "pal4_top_down"})
+        out.push_back(sample_named(top_down, name));
+    for (const char *name : {"v5_rgb24", "v3_bitfields32_8888", "v5_pal8_top_down", "v5_bitfields32_gap",
+                             "rle8_runs_cut_at_row_end", "rle4_runs_cut_at_row_end", "v5_rle8_to_padding"})
+        out.push_back(sample_named(rewritten, name));
     // And each decoding: masks, 2-bit pixels, the OS/2 2.x header, RLE24.
-    for (const ValidBmp &sample : decoded_bmps())
-        if (sample.name == "v5_bitfields16_4444" || sample.name == "pal2_colour" || sample.name == "os2v2_16_rgb24" ||
-            sample.name == "os2v2_rle24_runs")
-            out.push_back(sample);
-    for (const ValidBmp &sample : mask_layout_bmps_on_screen())
-        if (sample.name == "alpha_bitfields32_a2r10g10b10")
-            out.push_back(sample);
+    for (const char *name : {"v5_bitfields16_4444", "pal2_colour", "os2v2_16_rgb24", "os2v2_rle24_runs"})
+        out.push_back(sample_named(decoded, name));
+    out.push_back(sample_named(mask_layouts, "alpha_bitfields32_a2r10g10b10"));
     return out;
 }
 
-class ValidUnderMemcheck : public MemcheckTest, public testing::WithParamInterface<ValidBmp> {};
+class ValidUnderMemcheck : public LauncherTable<ValidBmp> {};
 
 TEST_P(ValidUnderMemcheck, IsDrawnWithoutInvalidAccess)
 {
-    const ValidBmp &sample = GetParam();
-    DemoOnScreen *shown = show(kServerDepth, under_memcheck(sample.bytes));
+    DemoOnScreen *shown = show(kDepth24.depth, options(ImageFile::of(item().bytes)));
     ASSERT_NE(shown, nullptr);
-    expect_picture(*shown, window_showing(sample.picture), kEightBits);
-    ASSERT_TRUE(shown->demo.running()) << "the demo ended before the key";
-    ASSERT_EQ(shown->press_key(XK_space), "");
-    ExitStatus status;
-    ASSERT_EQ(shown->finish(status), "");
-    expect_no_errors(shown->demo, status, 0);
+    expect_picture(*shown, window_showing(item().picture), kEightBits);
+    expect_key_ends_it(*shown, XK_space);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, ValidUnderMemcheck, testing::ValuesIn(drawn_under_memcheck()),
-                         [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Samples, ValidUnderMemcheck, testing::ValuesIn(on_each_launcher(drawn_under_memcheck())),
+                         LaunchedName());
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "demo_test.h"
 #include "png_writer.h"
 #include "temp_files.h"
+#include "tool_run.h"
 #include "window_checks.h"
 
 #include <X11/keysym.h>
@@ -50,17 +51,8 @@ Picture picture_of(const Conversion &c)
 // Runs convert with `args` in `dir`; empty text on success, else why not.
 std::string run_convert(const TempDir &dir, std::vector<std::string> args)
 {
-    SpawnRequest request;
-    request.argv = {IMAGEMAGICK_CONVERT};
-    request.argv.insert(request.argv.end(), args.begin(), args.end());
-    const char *path = std::getenv("PATH");
-    request.env = {"HOME=" + dir.path(), std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
-    request.working_dir = dir.path();
-    ChildProcess convert(request);
-    const std::optional<ExitStatus> converted = convert.wait_exit(Deadline(kConvertBudget));
-    if (!converted)
-        return "convert still ran after " + std::to_string(kConvertBudget.count()) + " ms";
-    return converted->is_code(0) ? "" : "convert: " + converted->describe();
+    args.insert(args.begin(), IMAGEMAGICK_CONVERT);
+    return run_tool(tool_request(dir, std::move(args)), kConvertBudget).failure("convert");
 }
 
 class ReadmeConversionTest : public DemoTest, public testing::WithParamInterface<Conversion> {};

@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
             write_file(folder + "/crafted_" + sample.name + ".bmp", sample.bytes);
         // The depth table repeats files, one row per depth.
         std::set<std::string> written;
-        for (const DepthCase &sample : depth_cases())
+        for (const BudgetBmp &sample : depth_cases())
             if (written.insert(sample.name).second)
                 write_file(folder + "/depth_" + sample.name + ".bmp", sample.bytes);
     } catch (const std::exception &e) {

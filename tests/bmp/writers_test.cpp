@@ -14,6 +14,7 @@
 #include "demo_test.h"
 #include "png_writer.h"
 #include "temp_files.h"
+#include "tool_run.h"
 #include "window_checks.h"
 
 #include <X11/keysym.h>
@@ -94,13 +95,9 @@ Source source_of(Kind kind, int width)
 
 // Runs `argv` in `dir`, stdout into `stdout_path` if given; empty text on
 // success, else why not.
-std::string run_tool(const TempDir &dir, std::vector<std::string> argv, const std::string &stdout_path = "")
+std::string run_writer(const TempDir &dir, std::vector<std::string> argv, const std::string &stdout_path = "")
 {
-    SpawnRequest request;
-    request.argv = std::move(argv);
-    const char *path = std::getenv("PATH");
-    request.env = {"HOME=" + dir.path(), std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
-    request.working_dir = dir.path();
+    SpawnRequest request = tool_request(dir, std::move(argv));
     int out = -1;
     if (!stdout_path.empty()) {
         out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -108,15 +105,10 @@ std::string run_tool(const TempDir &dir, std::vector<std::string> argv, const st
             return "cannot write " + stdout_path;
         request.stdout_fd = out;
     }
-    CaptureFile err;
-    request.stderr_fd = err.fd();
-    ChildProcess tool(request);
-    const std::optional<ExitStatus> status = tool.wait_exit(Deadline(kWriterBudget));
+    const ToolRun run = run_tool(request, kWriterBudget);
     if (out >= 0)
         close(out);
-    if (!status)
-        return request.argv[0] + " still ran after " + std::to_string(kWriterBudget.count()) + " ms";
-    return status->is_code(0) ? "" : request.argv[0] + ": " + status->describe() + ": " + err.contents();
+    return run.failure(request.argv[0]);
 }
 
 // The picture with its alpha as a PAM file, which both converters read.
@@ -156,7 +148,7 @@ std::string converter_input(const TempDir &dir, const std::vector<std::string> &
         return "rgb.png";
     std::vector<std::string> argv = converter;
     argv.insert(argv.end(), {"rgb.png", "PNG8:in.png"});
-    const std::string failure = run_tool(dir, argv);
+    const std::string failure = run_writer(dir, argv);
     EXPECT_EQ(failure, "");
     return failure.empty() ? "in.png" : "";
 }
@@ -172,7 +164,7 @@ Writer magick(std::vector<std::string> converter, std::string format, bool compr
         if (compress_none)
             argv.insert(argv.end(), {"-compress", "None"});
         argv.push_back(format + ":out.bmp");
-        return run_tool(dir, argv);
+        return run_writer(dir, argv);
     };
 }
 
@@ -207,7 +199,7 @@ Writer pillow(std::string mode)
             rgba.insert(rgba.end(), {c.r, c.g, c.b, s.alpha[i]});
         }
         write_file(dir.file("in.rgba"), rgba);
-        return run_tool(dir, {PILLOW_PYTHON, "-c", kPillowScript, mode, std::to_string(s.picture.width),
+        return run_writer(dir, {PILLOW_PYTHON, "-c", kPillowScript, mode, std::to_string(s.picture.width),
                               std::to_string(s.picture.height), "in.rgba", "out.bmp"});
     };
 }
@@ -216,7 +208,7 @@ Writer ppmtobmp()
 {
     return [](const TempDir &dir, const Source &s, Kind) {
         write_file(dir.file("in.ppm"), ppm_of(s.picture));
-        return run_tool(dir, {PPMTOBMP, "in.ppm"}, dir.file("out.bmp"));
+        return run_writer(dir, {PPMTOBMP, "in.ppm"}, dir.file("out.bmp"));
     };
 }
 

@@ -1,13 +1,12 @@
 #include "kernel_probe.h"
 
 #include "bmp_writer.h"
-#include "child_process.h"
 #include "temp_files.h"
+#include "tool_run.h"
 
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -63,9 +62,9 @@ std::string probe_32_bit_programs(bool &unsupported)
 
     SpawnRequest request;
     request.argv = {path};
-    std::unique_ptr<ChildProcess> probe;
+    ToolRun probe;
     try {
-        probe = std::make_unique<ChildProcess>(request);
+        probe = run_tool(request, std::chrono::milliseconds(5000));
     } catch (const std::runtime_error &e) {
         // posix_spawn reports the exec's own error: ENOEXEC, "Exec format
         // error", is a kernel without 32-bit support.
@@ -74,11 +73,10 @@ std::string probe_32_bit_programs(bool &unsupported)
                              "\"Exec format error\"), so Wine's 32-bit loader can't run here"
                            : std::string("the 32-bit probe could not start: ") + e.what();
     }
-    const auto status = probe->wait_exit(Deadline(std::chrono::milliseconds(5000)));
-    if (!status)
+    if (!probe.status)
         return "the 32-bit probe was still running at its deadline";
-    if (!status->is_code(kProbeStatus))
-        return "the 32-bit probe ended with " + status->describe() + ", not exit status "
+    if (!probe.status->is_code(kProbeStatus))
+        return "the 32-bit probe ended with " + probe.status->describe() + ", not exit status "
             + std::to_string(kProbeStatus);
     return "";
 }

@@ -1,0 +1,34 @@
+#include "launcher.h"
+
+DemoOptions Launcher::options(ImageFile image) const
+{
+    DemoOptions options;
+    options.program = program;
+    options.wrapper = wrapper;
+    options.extra_env = env;
+    options.image = std::move(image);
+    return options;
+}
+
+std::string left_out(const Launcher &launcher, const Needs &needs)
+{
+    if (launcher.kind != Launcher::Kind::wine)
+        return "";
+    if (needs.preload)
+        return "the injectors are Linux libraries preloaded into the demo's process; Windows has no "
+               "counterpart that Wine would load into the .exe";
+    if (needs.no_display)
+        return "Wine itself needs an X display before it starts any program, so the .exe never "
+               "gets to find the display missing";
+    if (needs.depth == 8)
+        return "on an 8-bit X screen Wine's DirectDraw doesn't carry Allegro's palette to the window: "
+               "the demo draws, mask included, but its indices show in colours of Wine's own choosing "
+               "(index 1, (0,0,168) in the default palette, came out (0,128,0))";
+    return "";
+}
+
+std::vector<Launched<Alone>> on_each_launcher(const Needs &needs)
+{
+    const Alone alone[] = {{""}};
+    return on_each_launcher(alone, [&needs](const Alone &) { return needs; });
+}
