@@ -50,10 +50,13 @@ fi
 "$here/build.sh" build-debug-library -DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug \
     "${native_options[@]}" -DMAGIC_PINK_MEMCHECK_TESTS=OFF -DMAGIC_PINK_WINDOWS_TESTS=OFF
 
+# Most tests wait on an X server, Wine or the demo rather than on the CPU,
+# so twice as many run at once as there are cores.
+parallel=$(( $(nproc) * 2 ))
 failed=()
 for build_dir in build build-debug-library; do
     echo "== Tests in $build_dir"
-    (cd "$here/../$build_dir" && ctest --output-on-failure --parallel "$(nproc)" "$@") ||
+    (cd "$here/../$build_dir" && ctest --output-on-failure --parallel "$parallel" "$@") ||
         failed+=("$build_dir")
 done
 if [ ${#failed[@]} -gt 0 ]; then
