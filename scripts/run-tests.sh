@@ -45,20 +45,34 @@ fi
 
 "$here/build-windows.sh" --with-tests
 "$here/build.sh" build "${native_options[@]}" -DMAGIC_PINK_WINDOWS_TESTS=ON
+
+# Most tests wait on an X server, Wine or the demo rather than on the CPU:
+# twice as many run at once as there are cores, and the debugging tree
+# builds meanwhile, at a lower priority, its output kept for a failure.
+parallel=$(( $(nproc) * 2 ))
+debug_log=$(mktemp)
+trap 'rm -f "$debug_log"' EXIT
 # The debugging tree's own code unoptimised, which also builds faster; its
 # memcheck and Windows tests would repeat build/'s.
-"$here/build.sh" build-debug-library -DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug \
-    "${native_options[@]}" -DMAGIC_PINK_MEMCHECK_TESTS=OFF -DMAGIC_PINK_WINDOWS_TESTS=OFF
+nice -n 10 "$here/build.sh" build-debug-library -DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug \
+    "${native_options[@]}" -DMAGIC_PINK_MEMCHECK_TESTS=OFF -DMAGIC_PINK_WINDOWS_TESTS=OFF \
+    >"$debug_log" 2>&1 &
+debug_build=$!
 
-# Most tests wait on an X server, Wine or the demo rather than on the CPU,
-# so twice as many run at once as there are cores.
-parallel=$(( $(nproc) * 2 ))
 failed=()
-for build_dir in build build-debug-library; do
-    echo "== Tests in $build_dir"
-    (cd "$here/../$build_dir" && ctest --output-on-failure --parallel "$parallel" "$@") ||
-        failed+=("$build_dir")
-done
+run_tests() {
+    echo "== Tests in $1"
+    (cd "$here/../$1" && ctest --output-on-failure --parallel "$parallel" "${ctest_args[@]}") ||
+        failed+=("$1")
+}
+ctest_args=("$@")
+run_tests build
+if ! wait "$debug_build"; then
+    cat "$debug_log" >&2
+    echo "build-debug-library didn't build" >&2
+    exit 1
+fi
+run_tests build-debug-library
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Tests failed in: ${failed[*]}" >&2
     exit 1

@@ -10,7 +10,6 @@ fail the same check.
     release_zip_test.py LICENSE BUILD_DIR...
 """
 
-import functools
 import re
 import subprocess
 import sys
@@ -56,19 +55,35 @@ def linked_files(build_dir):
     return files
 
 
-@functools.lru_cache(maxsize=None)
-def owner_text(path, build_dir, license_path):
-    """The text that must cover `path`, from whoever ships it."""
-    if path == "program":
-        return license_path.read_text()
-    real = (build_dir / path).resolve()
-    if real.is_relative_to(build_dir.resolve() / "allegro-windows"):
-        return Path("/usr/share/doc/liballegro4.4/copyright").read_text()
-    found = subprocess.run(["dpkg", "-S", str(real)], capture_output=True, text=True)
-    if found.returncode != 0:
-        raise AssertionError(f"no Debian package owns {real}")
-    package = found.stdout.split(":")[0]
-    return Path(f"/usr/share/doc/{package}/copyright").read_text()
+def packages_of(paths):
+    """The Debian package of each path, from one dpkg -S: each call reads
+    the whole package database."""
+    found = subprocess.run(["dpkg", "-S", *paths], capture_output=True, text=True).stdout
+    owners = {}
+    for line in found.splitlines():
+        # "package: path", or "package:architecture: path"
+        if m := re.match(r"([^:, ]+)(:[^:]+)?: (/.*)$", line):
+            owners[m.group(3)] = m.group(1)
+    return owners
+
+
+def owner_texts(files, build_dir, license_path):
+    """The text that must cover each linked file, from whoever ships it."""
+    allegro = build_dir.resolve() / "allegro-windows"
+    real = {path: (build_dir / path).resolve() for path, _ in files if path != "program"}
+    packages = packages_of(sorted({str(r) for r in real.values() if not r.is_relative_to(allegro)}))
+    texts = []
+    for path, name in sorted(files):
+        if path == "program":
+            text = license_path.read_text()
+        elif real[path].is_relative_to(allegro):
+            text = Path("/usr/share/doc/liballegro4.4/copyright").read_text()
+        elif str(real[path]) in packages:
+            text = Path(f"/usr/share/doc/{packages[str(real[path])]}/copyright").read_text()
+        else:
+            raise AssertionError(f"no Debian package owns {real[path]}")
+        texts.append((name, text))
+    return texts
 
 
 def sections(licenses):
@@ -113,13 +128,18 @@ class ReleaseZipTest(unittest.TestCase):
     license_path = None
     build_dirs = []
 
+    _releases = None
+
     def releases(self):
-        for build_dir in self.build_dirs:
-            name = (build_dir / "release-name.txt").read_text().strip()
-            zip_path = build_dir.parent / "dist" / f"{name}.zip"
-            parts = [(name, owner_text(path, build_dir, self.license_path))
-                     for path, name in sorted(linked_files(build_dir))]
-            yield zip_path, parts
+        """Each zip with its parts, read once for the three tests."""
+        if ReleaseZipTest._releases is None:
+            ReleaseZipTest._releases = []
+            for build_dir in self.build_dirs:
+                name = (build_dir / "release-name.txt").read_text().strip()
+                zip_path = build_dir.parent / "dist" / f"{name}.zip"
+                parts = owner_texts(linked_files(build_dir), build_dir, self.license_path)
+                ReleaseZipTest._releases.append((zip_path, parts))
+        return ReleaseZipTest._releases
 
     def test_each_zip_holds_the_release_files(self):
         for zip_path, _ in self.releases():
@@ -139,7 +159,7 @@ class ReleaseZipTest(unittest.TestCase):
                 self.assertEqual(missing_notices(licenses, parts), [])
 
     def test_a_licenses_file_missing_a_notice_is_caught(self):
-        zip_path, parts = next(self.releases())
+        zip_path, parts = self.releases()[0]
         with zipfile.ZipFile(zip_path) as z:
             licenses = z.read("LICENSES.txt").decode()
         gcc_text = dict(parts)["libgcc.a"].strip().replace("\n", "\r\n")
