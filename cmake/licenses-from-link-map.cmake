@@ -12,13 +12,13 @@
 # A file of the link with no owner stops the build: nothing ships without
 # its notice.
 #
-#   cmake -DMAP=magic_pink.map -DPROGRAM_OBJECTS=<build folder>
+#   cmake -DMAP=magic_pink.map -DBUILD_DIR=<build folder>
 #         -DALLEGRO_LIBRARY=<liballeg.a> -DLICENSE=<project LICENSE>
 #         -DTITLE="<first line>" -DOUT=LICENSES.txt -P licenses-from-link-map.cmake
 
 cmake_minimum_required(VERSION 3.16)
 
-foreach(var MAP PROGRAM_OBJECTS ALLEGRO_LIBRARY LICENSE TITLE OUT)
+foreach(var MAP BUILD_DIR ALLEGRO_LIBRARY LICENSE TITLE OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "licenses-from-link-map: ${var} is not set")
   endif()
@@ -47,18 +47,31 @@ if(NOT linked)
   message(FATAL_ERROR "licenses-from-link-map: no linked files found in ${MAP}")
 endif()
 
-# The files of the link by owner; an owner is "program", "allegro" or a
-# Debian package.
+# Each linked file's real path and the name it is listed under: an
+# archive or object by its file name, the program's own archives by their
+# members, its sources.
 file(REAL_PATH ${ALLEGRO_LIBRARY} allegro_library)
-file(REAL_PATH ${PROGRAM_OBJECTS} program_objects)
+file(REAL_PATH ${BUILD_DIR} build_dir)
+set(files "")
 set(from_packages "")
 foreach(entry IN LISTS linked)
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 file)
+  set(member "")
+  list(LENGTH entry fields)
+  if(fields EQUAL 2)
+    list(GET entry 1 member)
+  endif()
   file(REAL_PATH ${file} path BASE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  if(NOT path STREQUAL allegro_library AND NOT path MATCHES "^${program_objects}/")
+  get_filename_component(name ${path} NAME)
+  if(path MATCHES "^${build_dir}/" AND NOT path STREQUAL allegro_library)
+    if(member)
+      set(name ${member})
+    endif()
+  elseif(NOT path STREQUAL allegro_library)
     list(APPEND from_packages ${path})
   endif()
+  list(APPEND files "${path}|${name}")
 endforeach()
 
 # One dpkg -S for them all: each call reads the whole package database.
@@ -73,22 +86,18 @@ foreach(line IN LISTS found)
   endif()
 endforeach()
 
+# The files of the link by owner; an owner is "program", "allegro" or a
+# Debian package.
 set(owners "")
-foreach(entry IN LISTS linked)
-  string(REPLACE "|" ";" entry "${entry}")
-  list(GET entry 0 file)
-  list(LENGTH entry fields)
-  file(REAL_PATH ${file} path BASE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  get_filename_component(name ${path} NAME)
+foreach(file IN LISTS files)
+  string(REPLACE "|" ";" file "${file}")
+  list(GET file 0 path)
+  list(GET file 1 name)
   string(MAKE_C_IDENTIFIER "${path}" key)
   if(path STREQUAL allegro_library)
     set(owner allegro)
-  elseif(path MATCHES "^${program_objects}/")
-    # The program's own archives are named by their members, its sources.
+  elseif(path MATCHES "^${build_dir}/")
     set(owner program)
-    if(fields EQUAL 2)
-      list(GET entry 1 name)
-    endif()
   elseif(package_of_${key})
     set(owner ${package_of_${key}})
   else()

@@ -144,37 +144,8 @@ Bytes layout_headers(int width, int height, const BmpLayout &layout, const std::
     put32(out, 0);
     put32(out, std::uint32_t(offset));
     put32(out, layout.info_size);
-    if (layout.os2) {
-        // The 64-byte header, cut to the size given: as the 40-byte one
-        // up to its colours important, then units, a reserved word, the
-        // recording order, the halftoning and its two sizes, the colour
-        // encoding and an identifier.
-        Bytes info;
-        put32(info, std::uint32_t(width));
-        put32(info, std::uint32_t(layout.top_down ? -height : height));
-        put16(info, 1);
-        put16(info, std::uint32_t(layout.bit_count));
-        put32(info, compression_of(layout));
-        put32(info, std::uint32_t(pixels_size));
-        put32(info, 2835);
-        put32(info, 2835);
-        put32(info, std::uint32_t(palette.size()));
-        put32(info, 0);
-        put16(info, 0);   // units: pixels per metre
-        put16(info, 0);
-        put16(info, 0);   // recording: bottom-up
-        put16(info, 1);   // halftoning: error diffusion,
-        put32(info, 50);  // damped by 50 %
-        put32(info, 0);
-        put32(info, 0);   // colour encoding: RGB
-        put32(info, 0);
-        info.resize(layout.info_size - 4, 0);
-        out.insert(out.end(), info.begin(), info.end());
-        for (const Rgb &c : palette)
-            out.insert(out.end(), {c.b, c.g, c.r, 0});
-        out.insert(out.end(), layout.gap, 0);
-        return out;
-    }
+    // The fields the 40-byte header and OS/2 2.x's share, up to the
+    // colours important.
     put32(out, std::uint32_t(width));
     put32(out, std::uint32_t(layout.top_down ? -height : height));
     put16(out, 1);
@@ -185,6 +156,27 @@ Bytes layout_headers(int width, int height, const BmpLayout &layout, const std::
     put32(out, 2835);
     put32(out, std::uint32_t(palette.size()));
     put32(out, 0);
+    if (layout.os2) {
+        // The rest of the 64-byte header, cut to the size given: units, a
+        // reserved word, the recording order, the halftoning and its two
+        // sizes, the colour encoding and an identifier.
+        Bytes rest;
+        put16(rest, 0);   // units: pixels per metre
+        put16(rest, 0);
+        put16(rest, 0);   // recording: bottom-up
+        put16(rest, 1);   // halftoning: error diffusion,
+        put32(rest, 50);  // damped by 50 %
+        put32(rest, 0);
+        put32(rest, 0);   // colour encoding: RGB
+        put32(rest, 0);
+        // The header may be cut anywhere, inside the shared fields too.
+        out.insert(out.end(), rest.begin(), rest.end());
+        out.resize(14 + layout.info_size);
+        for (const Rgb &c : palette)
+            out.insert(out.end(), {c.b, c.g, c.r, 0});
+        out.insert(out.end(), layout.gap, 0);
+        return out;
+    }
     if (layout.info_size >= 52)
         for (int i = 0; i < 3; ++i)
             put32(out, layout.bitfields ? layout.masks[i] : 0);
