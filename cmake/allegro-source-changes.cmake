@@ -1,5 +1,8 @@
-# Copies Allegro's source from FROM to TO and makes our changes to the copy:
-#   cmake -DFROM=<unpacked source> -DTO=<folder to build from> -P allegro-source-changes.cmake
+# Copies Allegro's source from FROM to TO and makes our changes to the copy,
+# those of the build FOR names (windows, the default, or web):
+#   cmake -DFROM=<unpacked source> -DTO=<folder to build from> [-DFOR=web] -P allegro-source-changes.cmake
+# The Windows changes, numbered below, are made for Windows only; the
+# web build's come first in the file and are described where they are made.
 # Each change replaces one exact piece of text, which must be found exactly
 # once; otherwise the copy fails loudly, since a different release of the
 # library needs the change looked at again.
@@ -83,7 +86,13 @@
 #    Windows the message costs a wake-up of that thread and changes nothing
 #    else.
 if(NOT FROM OR NOT TO)
-  message(FATAL_ERROR "usage: cmake -DFROM=<source> -DTO=<copy> -P ${CMAKE_CURRENT_LIST_FILE}")
+  message(FATAL_ERROR "usage: cmake -DFROM=<source> -DTO=<copy> [-DFOR=windows|web] -P ${CMAKE_CURRENT_LIST_FILE}")
+endif()
+if(NOT FOR)
+  set(FOR windows)
+endif()
+if(NOT FOR MATCHES "^(windows|web)$")
+  message(FATAL_ERROR "FOR is windows or web, not '${FOR}'")
 endif()
 if(NOT EXISTS ${FROM}/src/win/wwnd.c)
   message(FATAL_ERROR "${FROM} is not Allegro 4.4's source: it has no src/win/wwnd.c")
@@ -113,6 +122,35 @@ function(change file before after)
   message(STATUS "Changed ${file}: ${before}")
 endfunction()
 
+# ---- The web build's changes (FOR=web) -------------------------------------
+# The browser build (cmake/allegro-web.cmake) takes the library's Unix
+# path, with the platform of web/platform/ behind it.
+#
+# W1. The end of main(). The web build uses Allegro's "magic main"
+#     (src/unix/umain.c): END_OF_MAIN() renames the program's main() and
+#     the library's own main() calls it, so that the library learns argv.
+#     That main() returns the program's result. Under emscripten, once
+#     the program has slept (as readkey() does, by yielding to the
+#     browser until a key comes), a return from main() is no longer seen
+#     by the runtime: the page was told status 0 whatever main() returned
+#     (3 for a missing image showed as 0 after the first sleep). exit()
+#     of the same result is reported as given, so the library's main()
+#     ends with exit() of the program's result (and includes <stdlib.h>,
+#     which declares it); on a desktop the two are the same thing.
+#
+# The key wait needs no change: readkey() calls the keyboard driver's
+# wait_for_input() before each rest(1) of its loop, and the web driver's
+# sleeps there until a key event comes, so the loop runs once a key event
+# rather than once a millisecond.
+if(FOR STREQUAL web)
+  change(src/unix/umain.c "#include \"allegro/internal/alconfig.h\"\n"
+                          "#include \"allegro/internal/alconfig.h\"\n#include <stdlib.h>\n")
+  change(src/unix/umain.c "   return (*real_main)(argc, argv);\n"
+                          "   exit((*real_main)(argc, argv));\n")
+  return()
+endif()
+
+# ---- The Windows build's changes (FOR=windows), numbered above ------------
 change(src/win/wkeybd.c "&GUID_SysKeyboardEm2," "&GUID_SysKeyboard,")
 change(src/win/wmouse.c "&GUID_SysMouseEm2," "&GUID_SysMouse,")
 

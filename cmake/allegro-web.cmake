@@ -1,0 +1,60 @@
+# Allegro 4.4 for web browsers, compiled with emscripten from Debian's
+# source of the library: its core (drawing, colour conversion, the BMP
+# reader, the keyboard and timer layers) unchanged but for the entry glue
+# (cmake/allegro-source-changes.cmake, FOR=web), on the library's Unix
+# path, with the platform drivers of web/platform/ behind it. The result
+# is the target `allegro`, as the other builds have it.
+#
+# The library is compiled in this build tree, so later builds reuse it;
+# the copy of its source is made again only when the source or our
+# changes to it change.
+
+include(${CMAKE_CURRENT_LIST_DIR}/allegro-source.cmake)
+
+set(allegro_web_changes ${CMAKE_CURRENT_LIST_DIR}/allegro-source-changes.cmake)
+set(allegro_web_source ${CMAKE_BINARY_DIR}/allegro-web-source)
+file(SHA256 ${allegro_web_changes} changes_hash)
+set(copy_key "${MAGIC_PINK_ALLEGRO_SOURCE_DIR} ${changes_hash}")
+set(copy_stamp ${allegro_web_source}.stamp)
+if(EXISTS ${copy_stamp})
+  file(READ ${copy_stamp} copied_key)
+endif()
+if(NOT copied_key STREQUAL copy_key)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DFROM=${MAGIC_PINK_ALLEGRO_SOURCE_DIR} -DTO=${allegro_web_source} -DFOR=web
+      -P ${allegro_web_changes}
+    RESULT_VARIABLE copy_result)
+  if(NOT copy_result EQUAL 0)
+    message(FATAL_ERROR "Allegro's source could not be copied with our changes; see above")
+  endif()
+  file(WRITE ${copy_stamp} "${copy_key}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${allegro_web_changes})
+
+# The two headers Allegro's own build would generate by probing the
+# machine, written by us for emscripten (web/allegro-config/).
+set(allegro_web_config ${CMAKE_BINARY_DIR}/allegro-web-config)
+foreach(header alplatf.h alunixac.h)
+  configure_file(${PROJECT_SOURCE_DIR}/web/allegro-config/${header}
+    ${allegro_web_config}/allegro/platform/${header} COPYONLY)
+endforeach()
+
+# The core, as Allegro's CMake build lists it, with the Unix file access
+# and entry glue.
+include(${allegro_web_source}/cmake/FileList.cmake)
+set(allegro_web_core_sources)
+foreach(file ${ALLEGRO_SRC_FILES} ${ALLEGRO_SRC_C_FILES} src/unix/ufile.c src/unix/umain.c)
+  list(APPEND allegro_web_core_sources ${allegro_web_source}/${file})
+endforeach()
+
+file(GLOB allegro_web_platform_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/platform/*.c)
+
+add_library(allegro_web STATIC ${allegro_web_core_sources} ${allegro_web_platform_sources})
+target_include_directories(allegro_web PUBLIC ${allegro_web_config} ${allegro_web_source}/include)
+target_compile_definitions(allegro_web PRIVATE ALLEGRO_SRC)
+# The library's code as it is: its warnings are not ours to fix.
+set_source_files_properties(${allegro_web_core_sources} PROPERTIES COMPILE_OPTIONS "-w")
+target_compile_options(allegro_web PRIVATE -O2)
+
+add_library(allegro INTERFACE)
+target_link_libraries(allegro INTERFACE allegro_web)

@@ -1,0 +1,37 @@
+# The web build of the demo: magic_pink.js, the module, with the program,
+# Allegro and the sample image in it, and magic_pink.html, the page that
+# holds that module and runs it (web/page.html), in release/ with the
+# README.txt and LICENSES.txt of the web zip.
+
+# Emscripten's options, each for a reason:
+# - MODULARIZE: the page makes a fresh module for each run (a new image)
+#   and for asking why an image was refused;
+# - SINGLE_FILE: the WebAssembly inside the .js, since a page opened from
+#   a folder (file://) may not fetch a separate .wasm;
+# - ASYNCIFY: readkey() and rest() sleep by handing the page back to the
+#   browser, which needs the program's stack kept across the sleep;
+# - ALLOW_MEMORY_GROWTH: an image may take up to the loader's budget;
+# - EXIT_RUNTIME: exit() ends the program as on a desktop, running the
+#   atexit() functions (allegro_exit()) and telling the page its status;
+# - the sample image at /sample/, from where the page copies it into the
+#   working directory unless it was given another.
+set(web_link_options
+  -sMODULARIZE=1 -sEXPORT_NAME=MagicPink -sENVIRONMENT=web
+  -sSINGLE_FILE=1 -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['page_sleep','page_sleep_until_key_event']" -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+  "-sEXPORTED_FUNCTIONS=_main,_magic_pink_refusal"
+  "-sEXPORTED_RUNTIME_METHODS=FS,ccall"
+  "--embed-file=${CMAKE_CURRENT_BINARY_DIR}/magic_pink.bmp@/sample/magic_pink.bmp")
+target_sources(magic_pink PRIVATE web/refusal.cpp)
+target_link_options(magic_pink PRIVATE ${web_link_options})
+set_property(TARGET magic_pink APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/magic_pink.bmp)
+
+# The page with the module in it, in release/ beside the zip's other files.
+set(web_release_dir ${CMAKE_CURRENT_BINARY_DIR}/release)
+add_custom_command(
+  OUTPUT ${web_release_dir}/magic_pink.html
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/page.html
+    -DPROGRAM=$<TARGET_FILE:magic_pink> -DOUTPUT=${web_release_dir}/magic_pink.html
+    -P ${PROJECT_SOURCE_DIR}/cmake/web-page.cmake
+  DEPENDS magic_pink ${PROJECT_SOURCE_DIR}/web/page.html ${PROJECT_SOURCE_DIR}/cmake/web-page.cmake
+  COMMENT "Writing the page magic_pink.html")
+add_custom_target(web_page ALL DEPENDS ${web_release_dir}/magic_pink.html)
