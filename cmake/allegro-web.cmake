@@ -49,12 +49,16 @@ endforeach()
 
 file(GLOB allegro_web_platform_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/platform/*.c)
 
-add_library(allegro_web STATIC ${allegro_web_core_sources} ${allegro_web_platform_sources})
+# The library's code as it is: its warnings are not ours to fix.
+add_library(allegro_web STATIC ${allegro_web_core_sources})
 target_include_directories(allegro_web PUBLIC ${allegro_web_config} ${allegro_web_source}/include)
 target_compile_definitions(allegro_web PRIVATE ALLEGRO_SRC)
-# The library's code as it is: its warnings are not ours to fix.
-set_source_files_properties(${allegro_web_core_sources} PROPERTIES COMPILE_OPTIONS "-w")
-target_compile_options(allegro_web PRIVATE -O2)
+target_compile_options(allegro_web PRIVATE -w)
+
+# Our platform, a library of its own (its licence is the project's). The
+# two need each other; wasm-ld, like lld, finds members in any order.
+add_library(web_platform STATIC ${allegro_web_platform_sources})
+target_link_libraries(web_platform PUBLIC allegro_web)
 
 add_library(allegro INTERFACE)
-target_link_libraries(allegro INTERFACE allegro_web)
+target_link_libraries(allegro INTERFACE web_platform allegro_web)

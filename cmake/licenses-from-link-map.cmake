@@ -1,7 +1,9 @@
-# Writes LICENSES.txt for a statically linked .exe: the licence of every
-# part the linker took into it, found in the link's map (-Wl,-Map), not
-# guessed. Each file of the link that contributed code (an archive member,
-# or an object file loaded whole) belongs to one of three owners:
+# Writes LICENSES.txt for a statically linked program: the licence of
+# every part the linker took into it, found in the link's map (-Wl,-Map:
+# the .exe), or its trace (wasm-ld's -Wl,--trace: the web build, whose
+# emscripten passes no map option on), not guessed. Each file of the link
+# that contributed code (an archive member, or an object file loaded
+# whole) belongs to one of three owners:
 # - the program's own objects and libraries, anything of the build folder
 #   but Allegro, under the project's LICENSE;
 # - Allegro, built here from Debian's source of it, under the copyright
@@ -15,6 +17,13 @@
 #   cmake -DMAP=magic_pink.map -DBUILD_DIR=<build folder>
 #         -DALLEGRO_LIBRARY=<liballeg.a> -DLICENSE=<project LICENSE>
 #         -DTITLE="<first line>" -DOUT=LICENSES.txt -P licenses-from-link-map.cmake
+# For the web build, also:
+#   -DFORMAT=trace        MAP is the trace: one input a line, an archive
+#                         member as archive(member)
+#   -DPROGRAM_NAME=...    what the text calls the program (".exe")
+#   -DEXTRA_FILES=a;b     files of a package that went in besides the link
+#                         (emscripten's JavaScript runtime)
+#   -DLINE_ENDS=LF        Unix line ends (CRLF unless given)
 
 cmake_minimum_required(VERSION 3.16)
 
@@ -23,17 +32,34 @@ foreach(var MAP BUILD_DIR ALLEGRO_LIBRARY LICENSE TITLE OUT)
     message(FATAL_ERROR "licenses-from-link-map: ${var} is not set")
   endif()
 endforeach()
+if(NOT FORMAT)
+  set(FORMAT map)
+endif()
+if(NOT PROGRAM_NAME)
+  set(PROGRAM_NAME ".exe")
+endif()
 set(allegro_package liballegro4.4)
 
 # The map's section "Archive member included to satisfy reference by file
 # (symbol)" names each archive a member was taken from, at the start of a
 # line; "LOAD <file>" lines name every input, of which the object files
 # are taken whole.
+# A trace names an input a line, an archive member as archive(member).
+# Emscripten's embedded_files.o, which it writes in a folder of its own,
+# holds the files given to --embed-file: the program's.
 file(STRINGS ${MAP} map_lines)
 set(linked "")
 set(in_members FALSE)
 foreach(line IN LISTS map_lines)
-  if(line MATCHES "^Archive member included")
+  if(FORMAT STREQUAL trace)
+    if(line MATCHES "^(.*)\\(([^)]*)\\)$")
+      list(APPEND linked "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}")
+    elseif(line MATCHES "/embedded_files\\.o$")
+      set(embedded_files TRUE)
+    elseif(line MATCHES "\\.o$")
+      list(APPEND linked "${line}|")
+    endif()
+  elseif(line MATCHES "^Archive member included")
     set(in_members TRUE)
   elseif(line MATCHES "^(Discarded input sections|Memory Configuration)")
     set(in_members FALSE)
@@ -54,6 +80,12 @@ file(REAL_PATH ${ALLEGRO_LIBRARY} allegro_library)
 file(REAL_PATH ${BUILD_DIR} build_dir)
 set(files "")
 set(from_packages "")
+if(embedded_files)
+  list(APPEND files "${build_dir}/embedded_files.o|embedded_files.o (the sample image)")
+endif()
+foreach(extra IN LISTS EXTRA_FILES)
+  list(APPEND linked "${extra}|")
+endforeach()
 foreach(entry IN LISTS linked)
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 file)
@@ -123,8 +155,8 @@ set(text "${TITLE}\n")
 string(LENGTH "${TITLE}" title_length)
 string(REPEAT "=" ${title_length} underline)
 string(APPEND text "${underline}\n\n"
-  "This .exe is linked statically. Each section below names the files of\n"
-  "its link that put code into it, as the linker's map lists them, and\n"
+  "This ${PROGRAM_NAME} is linked statically. Each section below names the files of\n"
+  "its link that put code into it, as the linker's ${FORMAT} lists them, and\n"
   "gives their licence. The texts of the libraries are Debian's copyright\n"
   "files for their packages, from the machine that built it.\n")
 
@@ -166,6 +198,8 @@ foreach(owner IN LISTS ordered)
   string(APPEND text "---- Licence: ${shown}\n\n${body}")
 endforeach()
 
-# With Windows' line ends, as it ships there.
-string(REPLACE "\n" "\r\n" text "${text}")
+# With Windows' line ends, as it ships there, unless LINE_ENDS says LF.
+if(NOT LINE_ENDS STREQUAL LF)
+  string(REPLACE "\n" "\r\n" text "${text}")
+endif()
 file(WRITE ${OUT} "${text}")

@@ -34,4 +34,39 @@ add_custom_command(
     -P ${PROJECT_SOURCE_DIR}/cmake/web-page.cmake
   DEPENDS magic_pink ${PROJECT_SOURCE_DIR}/web/page.html ${PROJECT_SOURCE_DIR}/cmake/web-page.cmake
   COMMENT "Writing the page magic_pink.html")
-add_custom_target(web_page ALL DEPENDS ${web_release_dir}/magic_pink.html)
+
+# The release: the page, README.txt and LICENSES.txt, for
+# scripts/build-web.sh to zip. release-name.txt holds the zip's name.
+file(WRITE ${CMAKE_BINARY_DIR}/release-name.txt "magic_pink-${PROJECT_VERSION}-web\n")
+configure_file(${PROJECT_SOURCE_DIR}/web/README.txt ${web_release_dir}/README.txt @ONLY)
+
+# The link's trace (wasm-ld's list of the files it took in, archive
+# members by name) says what went into the program, for its licences:
+# the link's launcher keeps what the link prints.
+set(link_trace ${CMAKE_BINARY_DIR}/magic_pink.link-trace)
+target_link_options(magic_pink PRIVATE -Wl,--trace)
+set_property(TARGET magic_pink PROPERTY RULE_LAUNCH_LINK
+  "${PROJECT_SOURCE_DIR}/cmake/record-link-trace.sh ${link_trace}")
+# Besides the link, emscripten writes its JavaScript runtime into the
+# module, from its own library files.
+set(emscripten_runtime ${EMSCRIPTEN_ROOT_PATH}/src/library.js)
+set(title "magic_pink ${PROJECT_VERSION} for web browsers: the licences of magic_pink.html")
+add_custom_command(
+  OUTPUT ${web_release_dir}/LICENSES.txt
+  COMMAND ${CMAKE_COMMAND}
+    -DMAP=${link_trace} -DFORMAT=trace
+    -DBUILD_DIR=${CMAKE_BINARY_DIR}
+    -DALLEGRO_LIBRARY=$<TARGET_FILE:allegro_web>
+    -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+    -DPROGRAM_NAME=magic_pink.html
+    -DEXTRA_FILES=${emscripten_runtime}
+    -DLINE_ENDS=LF
+    "-DTITLE=${title}"
+    -DOUT=${web_release_dir}/LICENSES.txt
+    -P ${CMAKE_CURRENT_LIST_DIR}/licenses-from-link-map.cmake
+  DEPENDS magic_pink ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/licenses-from-link-map.cmake
+  COMMENT "Writing LICENSES.txt from the link's trace"
+  VERBATIM)
+
+add_custom_target(release ALL
+  DEPENDS ${web_release_dir}/magic_pink.html ${web_release_dir}/LICENSES.txt)

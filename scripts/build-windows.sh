@@ -104,8 +104,7 @@ for arch in "${architectures[@]}"; do
 done
 
 # The checksums of this version's zips in dist/, this run's and those of
-# an earlier run for another architecture or configuration.
+# an earlier run for another architecture or configuration, or the web.
 version=${release_name#magic_pink-}
 version=${version%%-windows-*}
-(cd dist && sha256sum -- "magic_pink-$version-windows-"*.zip >SHA256SUMS)
-echo "Wrote dist/SHA256SUMS"
+scripts/write-checksums.sh "$version"

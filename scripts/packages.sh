@@ -21,6 +21,17 @@ allegro_source_packages=(libx11-dev libxext-dev libxcursor-dev libxpm-dev libxxf
 windows_packages=(zip)
 windows_compiler_package() { echo "g++-mingw-w64-${1//_/-}"; }
 
+# The web build: emscripten (with its prebuilt C and C++ runtimes), and
+# zip (windows_packages) for the release; the web tests drive Debian's
+# Chromium with npm's puppeteer-core (tests/web/package-lock.json), which
+# needs Node.js and npm: see web_node_packages.
+web_packages=(emscripten)
+web_test_packages=(chromium)
+
+# Node.js and npm, where the machine lacks them: a Node.js of another
+# origin brings its own npm, and Debian's npm package conflicts with it.
+web_node_packages() { command -v npm >/dev/null 2>&1 || echo nodejs npm; }
+
 # Wine for the Windows tests; wine32 needs dpkg's i386 architecture.
 wine_packages=(wine wine32:i386 wine64)
 wine_architecture=i386
