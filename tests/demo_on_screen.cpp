@@ -2,16 +2,24 @@
 
 namespace {
 
-DemoOptions on_display(DemoOptions options, const std::string &display)
+DemoOptions on_display(DemoOptions options, const std::string &display, int depth)
 {
     options.display = display;
+    if (options.depth_stand_in)
+        options.extra_env.push_back({options.depth_stand_in->variable, std::to_string(depth)});
     return options;
+}
+
+int screen_depth(int depth, const DemoOptions &options)
+{
+    return options.depth_stand_in ? options.depth_stand_in->screen_depth : depth;
 }
 
 }  // namespace
 
 DemoOnScreen::DemoOnScreen(int depth, DemoOptions options)
-    : server(depth), client(server.display()), demo(on_display(std::move(options), server.display()))
+    : server(screen_depth(depth, options)), client(server.display()),
+      demo(on_display(std::move(options), server.display(), depth))
 {
 }
 

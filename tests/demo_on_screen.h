@@ -10,7 +10,9 @@
 
 class DemoOnScreen {
 public:
-    // Starts Xvfb at `depth`, then the demo with DISPLAY pointing at it.
+    // Starts Xvfb at `depth` (or where the options stand in for it, at
+    // theirs, telling the demo `depth`), then the demo with DISPLAY
+    // pointing at it.
     // Throws std::runtime_error if the server doesn't start.
     DemoOnScreen(int depth, DemoOptions options);
 

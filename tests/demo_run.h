@@ -38,6 +38,14 @@ struct DemoOptions {
     std::vector<std::pair<std::string, std::string>> extra_env;  // e.g. LD_PRELOAD
     // More files in the working directory, by name, e.g. an earlier log.
     std::vector<std::pair<std::string, Bytes>> extra_files;
+    // For a program that stands in for a screen's depth on a screen of
+    // its own (the browser's page): the X screen it runs on, and the
+    // variable that tells it which depth the case's screen has.
+    struct DepthStandIn {
+        int screen_depth = 24;
+        std::string variable;
+    };
+    std::optional<DepthStandIn> depth_stand_in;
 };
 
 class DemoRun {

@@ -83,16 +83,16 @@ struct UnreadableImage {
     std::string name;
     ImageFile image;
     std::string fault;  // for a crafted sample, what is wrong with it
-    bool under_wine = false;
+    bool when_sampled = false;  // also under Wine and in the browser
 };
 
 // The files the demo must refuse with 3: a few kinds of not-an-image, then
-// the crafted samples. Under Wine, whose cold start costs seconds, the
-// missing file and the directory, which the Windows port's file handling
-// meets in ways of its own, and every fifteenth crafted sample: all of
-// them go through the Linux build and through the cross-built check's own
-// table under Wine, and scripts/wine-soak.sh runs this path a few hundred
-// times.
+// the crafted samples. Under Wine and in the browser, whose cold starts
+// cost seconds, the missing file and the directory, which the Windows
+// port's and emscripten's file handling meet in ways of their own, and
+// every fifteenth crafted sample: all of them go through the Linux build
+// and through the cross-built check's own table under Wine, and
+// scripts/wine-soak.sh runs this path a few hundred times.
 std::vector<Launched<UnreadableImage>> unreadable_images()
 {
     std::vector<UnreadableImage> files = {
@@ -113,11 +113,11 @@ std::vector<Launched<UnreadableImage>> unreadable_images()
     for (const Launcher &launcher : launchers()) {
         if (!left_out(launcher, {}).empty())
             continue;
-        const bool wine = launcher.kind == Launcher::Kind::wine;
+        const bool sampled = launcher.kind == Launcher::Kind::wine || launcher.kind == Launcher::Kind::browser;
         for (const UnreadableImage &file : files)
-            if (file.under_wine || !wine)
+            if (file.when_sampled || !sampled)
                 out.push_back({&launcher, file});
-        const std::size_t step = wine ? 15 : 1;
+        const std::size_t step = sampled ? 15 : 1;
         for (std::size_t i = 0; i < crafted.size(); i += step)
             out.push_back({&launcher, {crafted[i].name, ImageFile::of(crafted[i].bytes), crafted[i].fault}});
         // The faults of the decoded forms natively: the decoders are the

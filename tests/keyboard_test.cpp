@@ -45,6 +45,7 @@ using InputStep = std::function<std::string(DemoOnScreen &)>;
 struct Ignorable {
     const char *name;
     std::vector<InputStep> steps;
+    Needs needs = {};
 };
 
 // Held through one watch and released in the next, so a demo that ends
@@ -70,7 +71,7 @@ const std::vector<Ignorable> kIgnoredInputs = {
     {"close_request", {[](DemoOnScreen &shown) {
          shown.client.request_close(shown.window);
          return std::string();
-     }}},
+     }}, Needs{24, false, false, true}},
 };
 
 // The inputs that one run goes through, in turn, before a key ends it.
@@ -87,11 +88,15 @@ std::vector<Launched<InputRun>> input_runs()
     for (const Launcher &launcher : launchers()) {
         if (!left_out(launcher, {}).empty())
             continue;
+        std::vector<Ignorable> inputs;
+        for (const Ignorable &input : kIgnoredInputs)
+            if (left_out(launcher, input.needs).empty())
+                inputs.push_back(input);
         if (launcher.starts_slowly()) {
-            out.push_back({&launcher, {"all_in_one_run", kIgnoredInputs}});
+            out.push_back({&launcher, {"all_in_one_run", inputs}});
             continue;
         }
-        for (const Ignorable &input : kIgnoredInputs)
+        for (const Ignorable &input : inputs)
             out.push_back({&launcher, {input.name, {input}}});
     }
     return out;

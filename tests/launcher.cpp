@@ -7,11 +7,35 @@ DemoOptions Launcher::options(ImageFile image) const
     options.wrapper = wrapper;
     options.extra_env = env;
     options.image = std::move(image);
+    options.depth_stand_in = depth_stand_in;
     return options;
 }
 
+namespace {
+
+std::string left_out_of_browser(const Needs &needs)
+{
+    if (needs.preload)
+        return "the injectors are Linux libraries preloaded into the demo's process; the page's "
+               "program runs inside Chromium, where none can reach it";
+    if (needs.no_display)
+        return "the page's program draws on the canvas and needs no display; the browser that "
+               "shows it needs one before the page is opened";
+    if (needs.depth == 30)
+        return "a canvas has 8 bits a channel, which a 30-bit screen exceeds: the page's depths are "
+               "Allegro's 8, 15, 16, 24 and 32";
+    if (needs.close_request)
+        return "closing the browser's window closes the page, as closing any tab does; a page "
+               "can't refuse it";
+    return "";
+}
+
+}  // namespace
+
 std::string left_out(const Launcher &launcher, const Needs &needs)
 {
+    if (launcher.kind == Launcher::Kind::browser)
+        return left_out_of_browser(needs);
     if (launcher.kind != Launcher::Kind::wine)
         return "";
     if (needs.preload)

@@ -1,15 +1,17 @@
 // How a test starts the demo: the Linux build as it is, under valgrind's
-// memcheck, or a Windows build under its Wine; and the fixture of the
-// behaviour tables, which take the launcher as one axis of their cases.
-// Each test program is linked with the launchers it runs its tables
-// under: native_launcher.cpp, bmp/demo_memcheck_test.cpp or
-// windows/wine_launchers.cpp defines launchers().
+// memcheck, a Windows build under its Wine, or the web build's page in
+// Chromium; and the fixture of the behaviour tables, which take the
+// launcher as one axis of their cases. Each test program is linked with
+// the launchers it runs its tables under: native_launcher.cpp,
+// bmp/demo_memcheck_test.cpp, windows/wine_launchers.cpp or
+// web/web_launcher.cpp defines launchers().
 #pragma once
 
 #include "demo_test.h"
 #include "depths.h"
 
 #include <functional>
+#include <optional>
 #include <iterator>
 #include <type_traits>
 #include <string>
@@ -17,7 +19,7 @@
 #include <vector>
 
 struct Launcher {
-    enum class Kind { native, memcheck, wine };
+    enum class Kind { native, memcheck, wine, browser };
     std::string name;  // begins the names of its cases
     Kind kind = Kind::native;
     std::string program;
@@ -26,6 +28,8 @@ struct Launcher {
     std::string debug_library_program;
     std::vector<std::string> wrapper;  // before the program in argv
     std::vector<std::pair<std::string, std::string>> env;
+    // Where the program stands in for the screen's depth (the browser).
+    std::optional<DemoOptions::DepthStandIn> depth_stand_in;
     // How much slower than the plain demo it starts and ends; every
     // harness deadline stretches by it unless HARNESS_TIME_SCALE is set.
     double time_scale = 1.0;
@@ -51,6 +55,7 @@ struct Needs {
     int depth = 24;
     bool preload = false;     // a Linux library in LD_PRELOAD to make one step fail
     bool no_display = false;  // DISPLAY unset or naming no server
+    bool close_request = false;  // the window manager's close request
 };
 
 // Why `launcher` can't run such a case, or empty if it can: the one place
