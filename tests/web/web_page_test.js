@@ -51,12 +51,21 @@ async function openPage(query = "") {
   return page;
 }
 
+// The canvas read through a copy, so that the page's own canvas isn't the
+// one read back (Chromium warns on the console of a canvas read often).
+const readCanvas = () => {
+  const screen = document.getElementById("screen");
+  const copy = document.createElement("canvas");
+  copy.width = screen.width;
+  copy.height = screen.height;
+  const context = copy.getContext("2d", { willReadFrequently: true });
+  context.drawImage(screen, 0, 0);
+  return { width: copy.width, height: copy.height,
+           rgba: Array.from(context.getImageData(0, 0, copy.width, copy.height).data) };
+};
+
 function canvasPixels(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById("screen");
-    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-    return { width: canvas.width, height: canvas.height, rgba: Array.from(data) };
-  });
+  return page.evaluate(readCanvas);
 }
 
 function pixel(canvas, x, y) {
@@ -64,15 +73,21 @@ function pixel(canvas, x, y) {
   return canvas.rgba.slice(i, i + 3);
 }
 
-// Waits, with no polling, for the canvas to differ from blank: the page
-// yields to the browser, and so shows its picture, once it waits for a key.
-async function waitForPicture(page) {
-  await page.waitForFunction(() => {
-    const canvas = document.getElementById("screen");
-    const data = canvas.getContext("2d").getImageData(0, 0, 1, 1).data;
-    return data[3] === 255;
-  }, { polling: "raf", timeout: 30000 });
+// Waits for the canvas's pixel at (x, y) to be `rgb` (any drawn pixel, if
+// none is given), reading it at each frame the page shows: the page shows
+// its picture when it yields to the browser, which it does once it waits
+// for a key.
+async function waitForPixel(page, x = 0, y = 0, rgb = null) {
+  await page.waitForFunction(`(() => {
+    const c = (${readCanvas})();
+    const i = (${y} * c.width + ${x}) * 4;
+    const wanted = ${JSON.stringify(rgb)};
+    return wanted ? c.rgba[i] === wanted[0] && c.rgba[i + 1] === wanted[1] && c.rgba[i + 2] === wanted[2]
+                  : c.rgba[i + 3] === 255;
+  })()`, { polling: "raf", timeout: 30000 });
 }
+
+const waitForPicture = (page) => waitForPixel(page);
 
 async function waitForExit(page) {
   await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined,
@@ -82,9 +97,10 @@ async function waitForExit(page) {
                                 reason: document.getElementById("reason").textContent }));
 }
 
-// A 24-bit BMP of 2 x 2: magic pink, red / green, blue, bottom row first.
+// A 24-bit BMP of 2 x 2: magic pink, red over green, blue. BMP rows go
+// bottom-up.
 function smallBmp() {
-  const rows = [[[0, 255, 0], [0, 0, 255]], [[255, 0, 255], [255, 0, 0]]];  // as RGB
+  const rows = [[[0, 255, 0], [0, 0, 255]], [[255, 0, 255], [255, 0, 0]]];  // RGB, bottom row first
   const rowBytes = 8;  // 2 pixels of 3 bytes, padded to 4
   const size = 54 + rowBytes * 2;
   const b = Buffer.alloc(size);
@@ -156,15 +172,13 @@ test("a chosen file becomes magic_pink.bmp and the demo starts again with it", a
   await waitForPicture(page);
   const input = await page.$("#image");
   await input.uploadFile(writeFile("small.bmp", smallBmp()));
-  await page.waitForFunction(() => {
-    const d = document.getElementById("screen").getContext("2d").getImageData(0, 0, 1, 1).data;
-    return d[0] === 0 && d[1] === 255 && d[2] === 0;  // the file's green top-left pixel
-  }, { polling: "raf", timeout: 30000 });
+  await waitForPixel(page, 1, 0, [255, 0, 0]);  // the file's red top-right pixel
   const canvas = await canvasPixels(page);
-  assert.deepEqual(pixel(canvas, 1, 0), [0, 0, 255]);
-  assert.deepEqual(pixel(canvas, 0, 1), cyan, "the file's magic pink lets the cyan through");
-  assert.deepEqual(pixel(canvas, 1, 1), [255, 0, 0]);
-  assert.deepEqual(pixel(canvas, 2, 0), cyan);
+  assert.deepEqual(pixel(canvas, 0, 0), cyan, "the file's magic pink lets the cyan through");
+  assert.deepEqual(pixel(canvas, 0, 1), [0, 255, 0]);
+  assert.deepEqual(pixel(canvas, 1, 1), [0, 0, 255]);
+  assert.deepEqual(pixel(canvas, 2, 0), cyan, "cyan beside the image");
+  assert.deepEqual(pixel(canvas, 0, 2), cyan, "cyan below the image");
   await page.keyboard.press("KeyA");
   assert.equal((await waitForExit(page)).status, 0);
   assert.deepEqual(page.console, []);
@@ -265,7 +279,7 @@ test("the zip holds the page, README.txt and LICENSES.txt, the page under 1 MiB 
   // The runtime parts the link took, each named, with their licences.
   for (const library of ["libc.a", "libc++", "libcompiler_rt.a", "libdlmalloc.a", "library.js"])
     assert.ok(licences.includes(library), library);
-  for (const notice of ["musl", "libc++", "compiler-rt", "Emscripten authors"])
+  for (const notice of ["The Emscripten Authors", "musl", "libcxx", "compiler-rt", "Doug Lea"])
     assert.ok(licences.includes(notice), notice);
   const readme = execFileSync("unzip", ["-p", zipFile, "README.txt"], { encoding: "utf8" });
   assert.match(readme, /magic_pink\.html/);
