@@ -4,7 +4,8 @@
 # ctest, e.g. -L x11 to run one label (docs/testing.md lists them).
 #
 #   scripts/run-tests.sh            everything: the Windows .exe files
-#                                   (scripts/build-windows.sh), then
+#                                   (scripts/build-windows.sh) and the
+#                                   web page (scripts/build-web.sh), then
 #                                   build/ against Debian's Allegro and
 #                                   build-debug-library/ against Allegro's
 #                                   debugging configuration, each tested
@@ -38,13 +39,20 @@ if $quick; then
 fi
 
 # Everything in one apt-get run.
+# shellcheck disable=SC2046  # web_node_packages: none, or two words
 "$here/install-packages.sh" --add-architecture "$wine_architecture" \
     "${build_packages[@]}" "${harness_packages[@]}" "${native_test_packages[@]}" \
     "${allegro_source_packages[@]}" "${windows_packages[@]}" \
-    "$(windows_compiler_package i686)" "$(windows_compiler_package x86_64)" "${wine_packages[@]}"
+    "$(windows_compiler_package i686)" "$(windows_compiler_package x86_64)" "${wine_packages[@]}" \
+    "${web_packages[@]}" "${web_test_packages[@]}" $(web_node_packages)
+
+# puppeteer-core, at the versions tests/web/package-lock.json pins; it
+# drives Debian's Chromium and downloads no browser.
+(cd "$here/../tests/web" && npm ci --no-audit --no-fund --loglevel=error)
 
 "$here/build-windows.sh" --with-tests
-"$here/build.sh" build "${native_options[@]}" -DMAGIC_PINK_WINDOWS_TESTS=ON
+"$here/build-web.sh"
+"$here/build.sh" build "${native_options[@]}" -DMAGIC_PINK_WINDOWS_TESTS=ON -DMAGIC_PINK_WEB_TESTS=ON
 
 # Most tests wait on an X server, Wine or the demo rather than on the CPU:
 # twice as many run at once as there are cores, and the debugging tree
@@ -53,9 +61,9 @@ parallel=$(( $(nproc) * 2 ))
 debug_log=$(mktemp)
 trap 'rm -f "$debug_log"' EXIT
 # The debugging tree's own code unoptimised, which also builds faster; its
-# memcheck and Windows tests would repeat build/'s.
+# memcheck, Windows and web tests would repeat build/'s.
 nice -n 10 "$here/build.sh" build-debug-library -DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug \
-    "${native_options[@]}" -DMAGIC_PINK_MEMCHECK_TESTS=OFF -DMAGIC_PINK_WINDOWS_TESTS=OFF \
+    "${native_options[@]}" -DMAGIC_PINK_MEMCHECK_TESTS=OFF -DMAGIC_PINK_WINDOWS_TESTS=OFF -DMAGIC_PINK_WEB_TESTS=OFF \
     >"$debug_log" 2>&1 &
 debug_build=$!
 
