@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Windows release zips of the committed HEAD twice, in two
-# fresh clones in folders of different names and lengths, one after the
-# other, and compares what they give: the zips, the .exe files in them and
-# SHA256SUMS. A measurement, not a test: it takes two whole builds.
+# Builds the release zips of the committed HEAD, the Windows ones and the
+# web one, twice, in two fresh clones in folders of different names and
+# lengths, one after the other, and compares what they give: the zips,
+# the .exe files and the page in them, and SHA256SUMS. A measurement, not a test: it takes two whole builds.
 #
 #   scripts/check-reproducible.sh [WORK_DIR]
 #
@@ -23,7 +23,7 @@ for clone in "${clones[@]}"; do
     echo "== Building $commit in $clone"
     git clone --quiet --no-local "$PWD" "$clone"
     git -C "$clone" checkout --quiet "$commit"
-    "$clone/scripts/build-windows.sh" >"$clone.log" 2>&1 ||
+    { "$clone/scripts/build-windows.sh" && "$clone/scripts/build-web.sh"; } >"$clone.log" 2>&1 ||
         { echo "The build in $clone failed; see $clone.log" >&2; exit 1; }
 done
 
@@ -44,7 +44,9 @@ for zip in "$first"/dist/magic_pink-*.zip; do
         rm -rf "$dir/unpacked" && mkdir "$dir/unpacked"
         (cd "$dir/unpacked" && python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall()' "$dir/dist/$name")
     done
-    compare "$name: magic_pink.exe" "$first/unpacked/magic_pink.exe" "$second/unpacked/magic_pink.exe"
+    program=magic_pink.exe
+    [[ $name == *-web.zip ]] && program=magic_pink.html
+    compare "$name: $program" "$first/unpacked/$program" "$second/unpacked/$program"
 done
 compare SHA256SUMS "$first/dist/SHA256SUMS" "$second/dist/SHA256SUMS"
 

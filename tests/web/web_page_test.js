@@ -220,15 +220,26 @@ test("while the demo waits for its key the page's main thread is busy at most 1%
   await waitForPicture(page);
   const session = await page.createCDPSession();
   await session.send("Performance.enable", { timeMetric: "threadTicks" });
-  const taskDuration = async () => (await session.send("Performance.getMetrics")).metrics
-    .find((m) => m.name === "TaskDuration").value;
-  const start = await taskDuration();
-  const from = Date.now();
-  await new Promise((resolve) => setTimeout(resolve, 5000));
-  const busy = (await taskDuration()) - start;
-  const share = busy / ((Date.now() - from) / 1000);
-  console.log(`idle: the main thread was busy ${(busy * 1000).toFixed(1)} ms in 5 s, ${(share * 100).toFixed(2)} %`);
-  assert.ok(share <= 0.01, `busy ${(share * 100).toFixed(2)} % of the time`);
+  const metrics = async () => Object.fromEntries((await session.send("Performance.getMetrics")).metrics
+    .map((m) => [m.name, m.value]));
+  // Two windows of 5 s each: the first still holds the tail of the page's
+  // start-up (the module's text collected, its code optimised), the
+  // second only the wait.
+  const windows = [];
+  let last = await metrics(), lastAt = Date.now();
+  for (let i = 0; i < 2; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 5000));
+    const now = await metrics(), nowAt = Date.now();
+    windows.push({ task: now.TaskDuration - last.TaskDuration, script: now.ScriptDuration - last.ScriptDuration,
+                   seconds: (nowAt - lastAt) / 1000 });
+    last = now;
+    lastAt = nowAt;
+  }
+  for (const [i, w] of windows.entries())
+    console.log(`idle, window ${i + 1}: main thread busy ${(w.task * 1000).toFixed(1)} ms in ${w.seconds.toFixed(1)} s` +
+                ` (${(100 * w.task / w.seconds).toFixed(2)} %), script ${(w.script * 1000).toFixed(1)} ms`);
+  const wait = windows[1];
+  assert.ok(wait.task / wait.seconds <= 0.01, `busy ${(100 * wait.task / wait.seconds).toFixed(2)} % of the time`);
   assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined, "still waiting");
   await page.close();
 });
