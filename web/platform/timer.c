@@ -15,8 +15,6 @@
 
 #define TIMERDRV_WEB  AL_ID('W','T','I','M')
 
-#define MAX_WEB_TIMERS  MAX_TIMERS
-
 typedef struct WEB_TIMER {
    void (*proc)(void);
    void (*param_proc)(void *param);
@@ -24,7 +22,7 @@ typedef struct WEB_TIMER {
    long interval;  /* the browser's id; 0: free */
 } WEB_TIMER;
 
-static WEB_TIMER timers[MAX_WEB_TIMERS];
+static WEB_TIMER timers[MAX_TIMERS];
 
 static void run_timer(void *slot)
 {
@@ -38,7 +36,7 @@ static void run_timer(void *slot)
 static WEB_TIMER *find_web_timer(void (*proc)(void), void (*param_proc)(void *), void *param)
 {
    int i;
-   for (i = 0; i < MAX_WEB_TIMERS; i++)
+   for (i = 0; i < MAX_TIMERS; i++)
       if (timers[i].interval && timers[i].proc == proc && timers[i].param_proc == param_proc
           && timers[i].param == param)
          return &timers[i];
@@ -61,7 +59,7 @@ static int install_web_timer(void (*proc)(void), void (*param_proc)(void *), voi
    int i;
 
    remove_web_timer(proc, param_proc, param);
-   for (i = 0; i < MAX_WEB_TIMERS; i++) {
+   for (i = 0; i < MAX_TIMERS; i++) {
       if (!timers[i].interval) {
          timers[i].proc = proc;
          timers[i].param_proc = param_proc;
@@ -118,7 +116,7 @@ static int web_timer_init(void)
 static void web_timer_exit(void)
 {
    int i;
-   for (i = 0; i < MAX_WEB_TIMERS; i++)
+   for (i = 0; i < MAX_TIMERS; i++)
       if (timers[i].interval) {
          emscripten_clear_interval(timers[i].interval);
          timers[i].interval = 0;
