@@ -19,7 +19,7 @@ set(copy_stamp ${allegro_web_source}.stamp)
 if(EXISTS ${copy_stamp})
   file(READ ${copy_stamp} copied_key)
 endif()
-if(NOT copied_key STREQUAL copy_key)
+if(NOT copied_key STREQUAL copy_key OR NOT EXISTS ${allegro_web_source}/cmake/FileList.cmake)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -DFROM=${MAGIC_PINK_ALLEGRO_SOURCE_DIR} -DTO=${allegro_web_source} -DFOR=web
       -P ${allegro_web_changes}
