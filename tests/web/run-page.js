@@ -4,9 +4,9 @@
 //
 //   node run-page.js PAGE [ARGUMENT...]
 //
-// Debian's Chromium opens PAGE (magic_pink.html, from its folder: a
-// file:// URL) as an app window (--app) of 400 x 300 at the top-left of
-// the X screen in DISPLAY: a real X window, with the canvas filling it
+// Debian's Chromium opens an app window (--app) of 400 x 300 at the
+// top-left of the X screen in DISPLAY, and in it PAGE (magic_pink.html,
+// from its folder: a file:// URL): a real X window, with the canvas filling it
 // and, with no window manager, no frame, which the harness finds by its
 // class, reads back and types into with XTest as it does the native
 // demo's. The page's first
@@ -90,6 +90,10 @@ async function main() {
   // A fresh profile, in HOME: the harness gives each run its own, and
   // removes it with the run even if the run is killed.
   const profile = fs.mkdtempSync(path.join(process.env.HOME || os.tmpdir(), "chromium-profile-"));
+  // The app window opens on a page of its own, empty, so that the demo's
+  // page runs only once, after its first run is set.
+  const opening = path.join(profile, "opening.html");
+  fs.writeFileSync(opening, "<!DOCTYPE html><title>magic_pink</title>\n");
   let browser;
   try {
     browser = await puppeteer.launch({
@@ -99,11 +103,11 @@ async function main() {
       // Not the "controlled by automated software" bar, for the same
       // reason as --test-type; the page is opened by --app.
       ignoreDefaultArgs: ["--enable-automation", "about:blank"],
-      args: browserArguments(url, profile),
+      args: browserArguments("file://" + opening, profile),
       env: { DISPLAY: process.env.DISPLAY || "", HOME: process.env.HOME || profile },
     });
-    // The app window's page, once it has the page's own document: its
-    // first one, empty, is replaced by the file's.
+    // The app window's page, once it has the opening page: its first
+    // document, empty, is replaced by the file's.
     const target = await browser.waitForTarget((t) => t.type() === "page" && t.url().startsWith("file:"),
                                                { timeout: 0 });
     const page = await target.page();
@@ -118,9 +122,7 @@ async function main() {
         files[name] = contents === "directory" ? contents : new Uint8Array(contents);
       window.magicPinkFirstRun = { files: files, arguments: run.arguments };
     }, firstRun);
-    // An app window opens with its page, before anything can be set for
-    // it: the page is loaded again, its first run now this one's.
-    await page.reload();
+    await page.goto(url);
     // The body's attribute changes once, when the demo ends; watched for
     // as a DOM mutation, with no polling.
     await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined,

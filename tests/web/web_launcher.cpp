@@ -19,7 +19,7 @@ const std::vector<Launcher> &launchers()
         browser.wrapper = {NODE_PROGRAM, RUN_PAGE};
         browser.depth_stand_in = DemoOptions::DepthStandIn{24, "MAGIC_PINK_SCREEN_DEPTH"};
         // Chromium's start takes a second or two on a quiet machine, and
-        // the page is loaded twice (run-page.js); on a busy one, ten.
+        // ten on a busy one.
         browser.time_scale = 6;
         browser.why_not_here = [](bool &fault) -> std::string {
             struct stat st;
