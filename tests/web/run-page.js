@@ -6,15 +6,15 @@
 //
 // Debian's Chromium opens an app window (--app) of 400 x 300 at the
 // top-left of the X screen in DISPLAY, and in it PAGE (magic_pink.html,
-// from its folder: a file:// URL): a real X window, with the canvas filling it
-// and, with no window manager, no frame, which the harness finds by its
-// class, reads back and types into with XTest as it does the native
-// demo's. The page's first
-// run is given this working directory (magic_pink.bmp, a file, a folder
-// or nothing) and the ARGUMENTs as its argv, through the page's
-// magicPinkFirstRun. MAGIC_PINK_SCREEN_DEPTH is the depth of the screen
-// the case stands for; the page runs at the depth Allegro's X11 driver
-// would report on it (?depth=), 32 on a 24-bit screen as natively.
+// from its folder: a file:// URL): a real X window, with the canvas
+// filling it and, with no window manager, no frame, which the harness
+// finds by its class, reads back and types into with XTest as it does the
+// native demo's. The page's first run is given this working directory
+// (magic_pink.bmp, a file, a folder or nothing) and the ARGUMENTs as its
+// argv, through the page's magicPinkFirstRun. MAGIC_PINK_SCREEN_DEPTH is
+// the depth of the screen the case stands for; the page runs at the depth
+// Allegro's X11 driver would report on it (?depth=), 32 on a 24-bit
+// screen as natively.
 //
 // Whatever the page writes to its console comes out on stdout (log,
 // info, debug) or stderr (warnings, errors, uncaught exceptions), so that
