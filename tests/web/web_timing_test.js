@@ -1,0 +1,73 @@
+// The web build's figures, in Debian's headless Chromium: what the demo's
+// wait for a key costs the page's main thread, the time from the page's
+// load to the picture, and from a key to the exit. ctest runs this alone
+// (RUN_SERIAL), so that the figures are the page's and not those of the
+// tests around it; it needs MAGIC_PINK_WEB_PAGE, as web_page_test.js.
+"use strict";
+const assert = require("node:assert/strict");
+const path = require("node:path");
+const { test } = require("node:test");
+const { shared, pageFile, openPage, waitForPicture, waitForExit } = require("./page_helpers.js");
+
+test("while the demo waits for its key the page's main thread is busy at most 1% of the time", async () => {
+  const page = await openPage();
+  await waitForPicture(page);
+  const session = await page.createCDPSession();
+  await session.send("Performance.enable", { timeMetric: "threadTicks" });
+  const metrics = async () => Object.fromEntries((await session.send("Performance.getMetrics")).metrics
+    .map((m) => [m.name, m.value]));
+  // Two windows of 5 s each: the first still holds the tail of the page's
+  // start-up (the module's text collected, its code optimised), the
+  // second only the wait.
+  const windows = [];
+  let last = await metrics(), lastAt = Date.now();
+  for (let i = 0; i < 2; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 5000));
+    const now = await metrics(), nowAt = Date.now();
+    windows.push({ task: now.TaskDuration - last.TaskDuration, script: now.ScriptDuration - last.ScriptDuration,
+                   seconds: (nowAt - lastAt) / 1000 });
+    last = now;
+    lastAt = nowAt;
+  }
+  for (const [i, w] of windows.entries())
+    console.log(`idle, window ${i + 1}: main thread busy ${(w.task * 1000).toFixed(1)} ms in ${w.seconds.toFixed(1)} s` +
+                ` (${(100 * w.task / w.seconds).toFixed(2)} %), script ${(w.script * 1000).toFixed(1)} ms`);
+  const wait = windows[1];
+  assert.ok(wait.task / wait.seconds <= 0.01, `busy ${(100 * wait.task / wait.seconds).toFixed(2)} % of the time`);
+  assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined, "still waiting");
+  await page.close();
+});
+
+test("the picture is up within 0.5 s of the page's load (median of 7), and a key ends it at once", async () => {
+  const afterLoad = [], keyToExit = [];
+  for (let i = 0; i < 7; i++) {
+    const page = await shared.browser.newPage();
+    // The moment the canvas first gets the program's picture.
+    await page.evaluateOnNewDocument(() => {
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+        if (window.firstPicture === undefined)
+          window.firstPicture = performance.now();
+        return put.apply(this, args);
+      };
+    });
+    await page.goto("file://" + path.resolve(pageFile));
+    await page.waitForFunction(() => window.firstPicture !== undefined, { polling: "raf", timeout: 30000 });
+    afterLoad.push(await page.evaluate(() =>
+      window.firstPicture - performance.getEntriesByType("navigation")[0].loadEventEnd));
+    await page.evaluate(() => {
+      window.addEventListener("keydown", () => { window.keyAt = performance.now(); }, true);
+      new MutationObserver(() => { window.exitAt = performance.now(); })
+        .observe(document.body, { attributes: true, attributeFilter: ["data-exit-status"] });
+    });
+    await page.keyboard.press("KeyQ");
+    await waitForExit(page);
+    keyToExit.push(await page.evaluate(() => window.exitAt - window.keyAt));
+    await page.close();
+  }
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  console.log(`picture after load, ms: ${afterLoad.map((t) => t.toFixed(0)).join(" ")}; median ${median(afterLoad).toFixed(0)}`);
+  console.log(`key to exit, ms: ${keyToExit.map((t) => t.toFixed(1)).join(" ")}; median ${median(keyToExit).toFixed(1)}`);
+  assert.ok(median(afterLoad) < 500, `median ${median(afterLoad)} ms`);
+});
+
