@@ -1,19 +1,17 @@
-// How long the BMP check and the rewrite take next to the load they
-// guard, at 32 bits, on 4000 x 3000 files: uncompressed 24-bit, RLE8 of
-// mixed runs, and RLE8 of absolute runs only (the most bytes an RLE8
-// stream of that size has); and the forms the rewrite turns into those:
-// 24-bit with the V5 header, 24-bit top-down, and RLE8 3999 wide whose
-// rows run on into their padding, as ImageMagick writes them; and the
-// forms the rewrite decodes into 24-bit rows: 10-10-10 bitfields and
-// OS/2 2.x RLE24 (of absolute runs, as a photo makes them).
-// check/ is the check on the bytes in memory; rewrite/ the rewrite alone
-// (for files the reader takes as they are, the walk that finds so);
-// checked_load/ the demo's load from memory, rewrite and check included;
+// How long the BMP module's one pass takes next to the load it guards,
+// at 32 bits, on 4000 x 3000 files: uncompressed 24-bit, RLE8 of mixed
+// runs, and RLE8 of absolute runs only (the most bytes an RLE8 stream of
+// that size has), which are in the plain form; the forms copied into
+// those: 24-bit with the V5 header, 24-bit top-down, and RLE8 3999 wide
+// whose rows run on into their padding, as ImageMagick writes them; and
+// the forms decoded into 24-bit rows: 10-10-10 bitfields and OS/2 2.x
+// RLE24 (of absolute runs, as a photo makes them).
+// plain/ is the judgement of the bytes in memory with the plain copy, if
+// any; checked_load/ the demo's load from memory, that pass included;
 // file/ the demo's whole load by name, the read included; load_bitmap/
-// Allegro's own load of the file, unchecked (only for the forms it reads:
+// Allegro's own load of the file, unchecked (only for the plain forms:
 // it refuses the V5 header and misreads the other two).
-#include "bmp_check.h"
-#include "bmp_rewrite.h"
+#include "bmp_plain.h"
 #include "bmp_writer.h"
 #include "checked_bmp.h"
 
@@ -138,27 +136,12 @@ std::string write_temp(const std::string &name, const Bytes &bytes)
     return path;
 }
 
-// The bytes the check judges: the rewritten copy, or the file itself.
-Bytes reader_form(const Bytes &bytes)
+void plain(benchmark::State &state, const Bytes &bytes)
 {
-    std::vector<unsigned char> out;
-    bmp_rewrite(bytes.data(), bytes.size(), out);
-    return out.empty() ? bytes : Bytes(out.begin(), out.end());
-}
-
-void check(benchmark::State &state, const Bytes &bytes)
-{
+    PlainBmp plain;
     for (auto _ : state)
-        if (!bmp_is_safe_to_load(bytes.data(), bytes.size(), 32))
-            state.SkipWithError("the check refused the file");
-}
-
-void rewrite(benchmark::State &state, const Bytes &bytes)
-{
-    std::vector<unsigned char> out;
-    for (auto _ : state)
-        if (!bmp_rewrite(bytes.data(), bytes.size(), out).empty())
-            state.SkipWithError("the rewrite refused the file");
+        if (!plain_bmp(bytes.data(), bytes.size(), 32, plain).empty())
+            state.SkipWithError("the file was refused");
 }
 
 void checked_load(benchmark::State &state, const Bytes &bytes)
@@ -220,7 +203,7 @@ int main(int argc, char *argv[])
         {"bitfields32_10_10_10", bitfields_10_bit_file()},
         {"os2v2_rle24", rle24_file()},
     };
-    const std::size_t kReaderTakes = 3;   // the first three, as they are
+    const std::size_t kReaderTakes = 3;   // the first three, in the plain form
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto &[name, bytes] : samples)
         files.push_back({name, write_temp(name, bytes)});
@@ -228,9 +211,7 @@ int main(int argc, char *argv[])
         const std::string &name = samples[i].first;
         const Bytes &bytes = samples[i].second;
         const std::string &path = files[i].second;
-        benchmark::RegisterBenchmark(("check/" + name).c_str(), check, reader_form(bytes))
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("rewrite/" + name).c_str(), rewrite, bytes)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("plain/" + name).c_str(), plain, bytes)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("checked_load/" + name).c_str(), checked_load, bytes)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("file/" + name).c_str(), file_load, path)->Unit(benchmark::kMillisecond);
