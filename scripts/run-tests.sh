@@ -12,8 +12,10 @@
 #                                   need no X server (label unit): no
 #                                   Wine, no cross compilers, seconds
 #
-# Both configure build/ with the same options, so neither undoes the
-# other, nor scripts/run-demo.sh.
+# The optional groups of tests (memcheck, the image tools' files, Windows)
+# are set on each run, whatever an earlier one left in build/'s cache: all
+# ON for everything, AUTO for --quick, which builds and runs none of them
+# and so needs neither valgrind, the image tools nor the Windows builds.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/packages.sh"
@@ -27,11 +29,11 @@ fi
 # Tests that can't run for a missing package fail the configuration
 # rather than leave themselves out.
 native_options=(-DBUILD_TESTING=ON -DMAGIC_PINK_REQUIRE_TESTS=ON)
+groups_on=(-DMAGIC_PINK_MEMCHECK_TESTS=ON -DMAGIC_PINK_IMAGE_TOOL_TESTS=ON -DMAGIC_PINK_WINDOWS_TESTS=ON)
 
 if $quick; then
-    "$here/install-packages.sh" "${build_packages[@]}" "${harness_packages[@]}" \
-        "${native_test_packages[@]}"
-    cmake -S "$here/.." -B "$here/../build" "${native_options[@]}"
+    "$here/install-packages.sh" "${build_packages[@]}" "${harness_packages[@]}"
+    cmake -S "$here/.." -B "$here/../build" "${native_options[@]}" "${groups_on[@]/%=ON/=AUTO}"
     cmake --build "$here/../build" --target unit_tests --parallel "$(nproc)"
     cd "$here/../build"
     exec ctest --output-on-failure --parallel "$(nproc)" -L unit "$@"
@@ -44,7 +46,7 @@ fi
     "$(windows_compiler_package i686)" "$(windows_compiler_package x86_64)" "${wine_packages[@]}"
 
 "$here/build-windows.sh" --with-tests
-"$here/build.sh" build "${native_options[@]}" -DMAGIC_PINK_WINDOWS_TESTS=ON
+"$here/build.sh" build "${native_options[@]}" "${groups_on[@]}"
 
 # Most tests wait on an X server, Wine or the demo rather than on the CPU:
 # twice as many run at once as there are cores, and the debugging tree
@@ -55,7 +57,7 @@ trap 'rm -f "$debug_log"' EXIT
 # The debugging tree's own code unoptimised, which also builds faster; its
 # memcheck and Windows tests would repeat build/'s.
 nice -n 10 "$here/build.sh" build-debug-library -DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug \
-    "${native_options[@]}" -DMAGIC_PINK_MEMCHECK_TESTS=OFF -DMAGIC_PINK_WINDOWS_TESTS=OFF \
+    "${native_options[@]}" "${groups_on[@]}" -DMAGIC_PINK_MEMCHECK_TESTS=OFF -DMAGIC_PINK_WINDOWS_TESTS=OFF \
     >"$debug_log" 2>&1 &
 debug_build=$!
 

@@ -631,10 +631,10 @@ std::vector<ValidBmp> mask_layout_bmps_on_screen()
         "bitfields16_x4r4g4b4",    "v5_bitfields16_a4r4g4b4",       "bitfields16_b5g6r5",
         "v4_bitfields16_r1g1b1",   "v4_bitfields32_x8b8g8r8",       "v3_bitfields32_r8g8b8x8",
         "bitfields32_r11g11b10",   "alpha_bitfields32_a2r10g10b10", "bitfields32_top_down"};
+    const std::vector<ValidBmp> all = mask_layout_bmps();
     std::vector<ValidBmp> out;
-    for (ValidBmp &sample : mask_layout_bmps())
-        if (std::find(names.begin(), names.end(), sample.name) != names.end())
-            out.push_back(std::move(sample));
+    for (const std::string &name : names)
+        out.push_back(sample_named(all, name));
     return out;
 }
 
