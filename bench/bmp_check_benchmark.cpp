@@ -30,32 +30,6 @@ namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 
-// An RLE8 file of kWidth x kHeight (or `width`) with a grey palette.
-Bytes rle8_file(const Bytes &stream, int width = kWidth)
-{
-    constexpr std::uint32_t kPaletteEntries = 256, kBiRle8 = 1;
-    constexpr std::uint32_t offset = 54 + 4 * kPaletteEntries;
-    Bytes out = {'B', 'M'};
-    put32(out, offset + std::uint32_t(stream.size()));
-    put32(out, 0);
-    put32(out, offset);
-    put32(out, 40);
-    put32(out, std::uint32_t(width));
-    put32(out, kHeight);
-    put16(out, 1);
-    put16(out, 8);
-    put32(out, kBiRle8);
-    put32(out, std::uint32_t(stream.size()));
-    put32(out, 2835);
-    put32(out, 2835);
-    put32(out, kPaletteEntries);
-    put32(out, 0);
-    for (std::uint32_t i = 0; i < kPaletteEntries; ++i)
-        put32(out, i * 0x010101);
-    out.insert(out.end(), stream.begin(), stream.end());
-    return out;
-}
-
 Picture photo()
 {
     Picture picture(kWidth, kHeight, Rgb{});
@@ -92,37 +66,36 @@ Bytes rgb24_file(std::uint32_t info_size = 40, bool top_down = false)
     return bmp_file(photo(), layout);
 }
 
-// Each row: 16 times a run of 200 pixels then 50 pixels written out.
-Bytes rle8_mixed_stream()
+// An RLE8 file of kWidth x kHeight (or `width`) with a grey palette, of
+// the indices `index(x, y)`; with `to_padding` its rows run on into their
+// padding, as ImageMagick writes them.
+template <class Index>
+Bytes rle8_file(Index index, int width = kWidth, bool to_padding = false)
 {
-    Bytes s;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int part = 0; part < 16; ++part) {
-            s.insert(s.end(), {200, std::uint8_t(y + part)});
-            s.insert(s.end(), {0, 50});
-            for (int i = 0; i < 50; ++i)
-                s.push_back(std::uint8_t(i * 5 + y));
-        }
-        s.insert(s.end(), {0, 0});
-    }
-    s.insert(s.end(), {0, 1});
-    return s;
+    std::vector<Rgb> grey;
+    for (int i = 0; i < 256; ++i)
+        grey.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
+    IndexedPicture picture(width, kHeight, 0, grey);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.at(x, y) = std::uint8_t(index(x, y));
+    BmpLayout layout;
+    layout.bit_count = 8;
+    layout.rle = true;
+    layout.rle_to_padding = to_padding;
+    return bmp_file(picture, layout);
 }
 
-// Each row: absolute runs of 250 pixels only.
-Bytes rle8_absolute_stream()
+// Each row: 16 times a run of 200 pixels then 50 pixels written out.
+int mixed(int x, int y)
 {
-    Bytes s;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; x += 250) {
-            s.insert(s.end(), {0, 250});
-            for (int i = 0; i < 250; ++i)
-                s.push_back(std::uint8_t(x + i + y));
-        }
-        s.insert(s.end(), {0, 0});
-    }
-    s.insert(s.end(), {0, 1});
-    return s;
+    return x % 250 < 200 ? y + x / 250 : (x % 250 - 200) * 5 + y;
+}
+
+// Each row: absolute runs only.
+int absolute(int x, int y)
+{
+    return x + y;
 }
 
 std::string write_temp(const std::string &name, const Bytes &bytes)
@@ -193,13 +166,12 @@ int main(int argc, char *argv[])
 
     const std::vector<std::pair<std::string, Bytes>> samples = {
         {"rgb24", rgb24_file()},
-        {"rle8_mixed", rle8_file(rle8_mixed_stream())},
-        {"rle8_absolute", rle8_file(rle8_absolute_stream())},
+        {"rle8_mixed", rle8_file(mixed)},
+        {"rle8_absolute", rle8_file(absolute)},
         {"rgb24_v5", rgb24_file(124)},
         {"rgb24_top_down", rgb24_file(40, true)},
-        // The mixed stream in rows 3999 wide: each row's last absolute run
-        // runs on to 4000, into the padding.
-        {"rle8_to_padding", rle8_file(rle8_mixed_stream(), kWidth - 1)},
+        // The mixed rows 3999 wide, run on to 4000, into the padding.
+        {"rle8_to_padding", rle8_file(mixed, kWidth - 1, true)},
         {"bitfields32_10_10_10", bitfields_10_bit_file()},
         {"os2v2_rle24", rle24_file()},
     };

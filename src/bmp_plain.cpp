@@ -225,16 +225,51 @@ bool reader_takes_masks(const BmpHeaders &h)
     return r == 0xFF0000 && g == 0x00FF00 && b == 0x0000FF;
 }
 
+// The plain form's pixels: the file's, or those the reader has code for.
+void choose_pixels(const BmpHeaders &h, PlainForm &form)
+{
+    const Encoding e = h.encoding();
+    form.bit_count = h.bit_count == 2 ? 4 : h.bit_count;
+    form.compression = e == Encoding::kRle8 ? kBiRle8 : e == Encoding::kRle4 ? kBiRle4 : kBiRgb;
+    if (e == Encoding::kBitfields && reader_takes_masks(h))
+        form.compression = kBiBitfields;
+    else if (e == Encoding::kBitfields || e == Encoding::kRle24)
+        form.bit_count = 24;
+    form.pixels_size = row_stride(std::uint64_t(h.width), form.bit_count) * h.rows();
+}
+
+bool decoded(const BmpHeaders &h, const PlainForm &form)
+{
+    return h.bit_count == 2 || h.encoding() == Encoding::kRle24 ||
+           (h.encoding() == Encoding::kBitfields && form.compression == kBiRgb);
+}
+
+/* Walks an RLE stream, whose runs may go on past the width into the
+ * padded row, to be cut there, and notes the highest palette index. */
+std::string walk_runs(const BmpHeaders &h, const unsigned char *stream, std::size_t size, PlainForm &form,
+                      int &max_index)
+{
+    RleVisitor decoded;
+    RleCopy cut(h.width, int(h.bit_count), nullptr);
+    const bool rle24 = h.encoding() == Encoding::kRle24;
+    const std::int64_t row_limit = std::int64_t(row_stride(std::uint64_t(h.width), h.bit_count) * 8 / h.bit_count);
+    const std::string why =
+        walk_rle(stream, size, int(h.bit_count), h.width, h.height, row_limit, rle24 ? decoded : cut);
+    form.cut_runs = cut.cut;
+    max_index = cut.max_index;
+    if (!rle24)
+        form.pixels_size = cut.cut ? cut.size : size;
+    return why;
+}
+
 std::string judge(const unsigned char *data, std::size_t size, int color_depth, PlainBmp &plain)
 {
     BmpHeaders h;
-    std::string why;
-    if (!(why = parse_bmp_headers(data, size, h)).empty() || !(why = format_refusal(h)).empty())
-        return why;
     PlainForm form;
-    if (h.encoding() == Encoding::kBitfields && !(why = bitfields_channels(h, form.channels)).empty())
-        return why;
-    if (!(why = size_refusal(h)).empty())
+    std::string why;
+    if (!(why = parse_bmp_headers(data, size, h)).empty() || !(why = format_refusal(h)).empty() ||
+        (h.encoding() == Encoding::kBitfields && !(why = bitfields_channels(h, form.channels)).empty()) ||
+        !(why = size_refusal(h)).empty())
         return why;
 
     const bool no_offset = h.offset_bits == 0 && h.mask_count() == 0 &&
@@ -251,49 +286,24 @@ std::string judge(const unsigned char *data, std::size_t size, int color_depth, 
     if (h.has_palette() && reader_entries == 0)
         return palette_image(h) + " without a palette";
 
-    const Encoding encoding = h.encoding();
-    form.bit_count = h.bit_count == 2 ? 4 : h.bit_count;
-    form.compression = encoding == Encoding::kRle8 ? kBiRle8 : encoding == Encoding::kRle4 ? kBiRle4 : kBiRgb;
-    if (encoding == Encoding::kBitfields && reader_takes_masks(h))
-        form.compression = kBiBitfields;
-    else if (encoding == Encoding::kBitfields || encoding == Encoding::kRle24)
-        form.bit_count = 24;
-    form.pixels_size = row_stride(std::uint64_t(h.width), form.bit_count) * h.rows();
-
+    choose_pixels(h, form);
+    const bool rle = is_rle(h.encoding());
     int max_index = 0;
-    if (is_rle(encoding)) {
-        // The walk cuts runs past the width, but not past the padded row.
-        RleVisitor decoded;
-        RleCopy cut(h.width, int(h.bit_count), nullptr);
-        RleVisitor &walk = encoding == Encoding::kRle24 ? decoded : cut;
-        const std::int64_t row_limit = std::int64_t(row_stride(std::uint64_t(h.width), h.bit_count) * 8 / h.bit_count);
-        if (!(why = walk_rle(pixels, present, int(h.bit_count), h.width, h.height, row_limit, walk)).empty())
-            return why;
-        form.cut_runs = cut.cut;
-        max_index = cut.max_index;
-        if (encoding != Encoding::kRle24)
-            form.pixels_size = cut.cut ? cut.size : present;
-    }
-
+    if (rle && !(why = walk_runs(h, pixels, present, form, max_index)).empty())
+        return why;
     const bool copied = !is_plain(h, form);
-    if (h.has_palette()) {
-        // A copy holds the palette the header gives, as much as is there.
-        const std::uint32_t given = h.colours_used > 0 && h.colours_used < 256 ? h.colours_used
-                                                                               : std::min(256u, 1u << h.bit_count);
-        form.palette_size = std::min(copied ? 4 * given : palette_room, palette_room);
-    }
-    const bool decoded = h.bit_count == 2 || encoding == Encoding::kRle24 ||
-                         (encoding == Encoding::kBitfields && form.compression == kBiRgb);
-    if (!(why = budget_refusal(h, form, size + (copied ? form.file_size() : 0), decoded, color_depth)).empty())
+    // A copy holds the palette the header gives, as much as is there.
+    const std::uint32_t given = h.colours_used > 0 && h.colours_used < 256 ? h.colours_used
+                                                                           : std::min(256u, 1u << std::min(h.bit_count, 8u));
+    form.palette_size = h.has_palette() ? std::min(copied ? 4 * given : palette_room, palette_room) : 0;
+    if (!(why = budget_refusal(h, form, size + (copied ? form.file_size() : 0), decoded(h, form), color_depth))
+             .empty())
         return why;
 
-    if (!is_rle(encoding)) {
-        const std::uint64_t needed = rows_size(h);
-        if (needed > present)
-            return "the file ends " + number(std::int64_t(needed - present)) + " bytes before the end of its pixels";
-    }
-    const std::uint32_t entries = copied ? std::min(reader_entries, (form.palette_size + 1) / 4) : reader_entries;
-    if (h.has_palette() && encoding == Encoding::kRows && entries < (1u << h.bit_count))
+    if (!rle && rows_size(h) > present)
+        return "the file ends " + number(std::int64_t(rows_size(h) - present)) + " bytes before the end of its pixels";
+    const std::uint32_t entries = copied ? (form.palette_size + 1) / 4 : reader_entries;
+    if (h.has_palette() && !rle && entries < (1u << h.bit_count))
         max_index = max_row_index(h, pixels);
     if (h.has_palette() && std::uint32_t(max_index) >= entries)
         return "a pixel of palette index " + number(max_index) + " in a palette of " + number(entries) + " colours";

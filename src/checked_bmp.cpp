@@ -20,7 +20,7 @@
 
 namespace {
 
-// The bytes a memory packfile serves, and how far it has read.
+// The bytes a memory packfile serves, read only, and how far it has read.
 struct MemoryFile {
     const unsigned char *data;
     std::size_t size;
@@ -30,11 +30,6 @@ struct MemoryFile {
 MemoryFile &file_of(void *userdata)
 {
     return *static_cast<MemoryFile *>(userdata);
-}
-
-int memory_fclose(void *)
-{
-    return 0;   // the bytes belong to the caller
 }
 
 int memory_getc(void *userdata)
@@ -61,16 +56,6 @@ long memory_fread(void *p, long n, void *userdata)
     return long(count);
 }
 
-int memory_putc(int, void *)
-{
-    return EOF;   // read only
-}
-
-long memory_fwrite(const void *, long, void *)
-{
-    return 0;
-}
-
 int memory_fseek(void *userdata, int offset)
 {
     MemoryFile &f = file_of(userdata);
@@ -84,14 +69,13 @@ int memory_fseek(void *userdata, int offset)
 
 int memory_feof(void *userdata)
 {
-    MemoryFile &f = file_of(userdata);
-    return f.pos >= f.size;
+    return file_of(userdata).pos >= file_of(userdata).size;
 }
 
-int memory_ferror(void *)
-{
-    return 0;
-}
+int memory_fclose(void *) { return 0; }   // the bytes belong to the caller
+int memory_putc(int, void *) { return EOF; }
+long memory_fwrite(const void *, long, void *) { return 0; }
+int memory_ferror(void *) { return 0; }
 
 const PACKFILE_VTABLE kMemoryVtable = {
     memory_fclose, memory_getc,  memory_ungetc, memory_fread,  memory_putc,
