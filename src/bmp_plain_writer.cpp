@@ -64,16 +64,17 @@ private:
 // one row of the copy.
 using RowCopy = std::function<void(const unsigned char *row, std::size_t size, unsigned char *out)>;
 
-// The file's rows, bottom-up whichever way the file stores them.
+// The file's rows, bottom-up whichever way the file stores them. Each
+// row of the copy is zeroed just before it is written, while in the cache.
 void write_rows(const BmpHeaders &h, const unsigned char *pixels, std::size_t present, std::uint64_t out_stride,
                 const RowCopy &copy, Bytes &out)
 {
     const std::uint64_t rows = h.rows(), stride = row_stride(std::uint64_t(h.width), h.bit_count);
-    const std::size_t start = out.size();
-    out.resize(start + std::size_t(out_stride * rows), 0);
     for (std::uint64_t y = 0; y < rows; ++y) {
         const std::uint64_t at = (h.height < 0 ? rows - 1 - y : y) * stride;
-        copy(pixels + at, std::size_t(std::min(stride, present - at)), out.data() + start + y * out_stride);
+        const std::size_t start = out.size();
+        out.resize(start + std::size_t(out_stride), 0);
+        copy(pixels + at, std::size_t(std::min(stride, present - at)), out.data() + start);
     }
 }
 
@@ -152,6 +153,11 @@ void write_pixels(const BmpHeaders &h, const PlainForm &form, const unsigned cha
                 row[0] = blue(v), row[1] = green(v), row[2] = red(v);
             }
         }, out);
+    }
+    else if (h.height > 0) {   // the rows as they are, any missing padding zeros
+        const std::size_t taken = std::size_t(std::min<std::uint64_t>(form.pixels_size, present));
+        out.insert(out.end(), pixels, pixels + taken);
+        out.insert(out.end(), std::size_t(form.pixels_size) - taken, 0);
     }
     else {
         write_rows(h, pixels, present, stride, [](const unsigned char *in, std::size_t in_size, unsigned char *row) {
