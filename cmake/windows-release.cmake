@@ -27,7 +27,8 @@ set(link_map ${CMAKE_BINARY_DIR}/magic_pink.map)
 target_link_options(magic_pink PRIVATE -Wl,-Map=${link_map})
 
 # The exit statuses in the words of README.md's table, the one place that
-# gives them.
+# gives them; a change there configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
 file(STRINGS ${PROJECT_SOURCE_DIR}/README.md status_rows ENCODING UTF-8 REGEX "^\\| [0-9] \\| ")
 set(EXIT_STATUSES "")
 foreach(row ${status_rows})
