@@ -245,12 +245,13 @@ bool decoded(const BmpHeaders &h, const PlainForm &form)
 }
 
 /* Walks an RLE stream, whose runs may go on past the width into the
- * padded row, to be cut there, and notes the highest palette index. */
-std::string walk_runs(const BmpHeaders &h, const unsigned char *stream, std::size_t size, PlainForm &form,
-                      int &max_index)
+ * padded row, to be cut there, and notes the highest palette index where
+ * `indices` asks: absolute runs need reading only then. */
+std::string walk_runs(const BmpHeaders &h, const unsigned char *stream, std::size_t size, bool indices,
+                      PlainForm &form, int &max_index)
 {
     RleVisitor decoded;
-    RleCopy cut(h.width, int(h.bit_count), nullptr);
+    RleCopy cut(h.width, int(h.bit_count), nullptr, indices);
     const bool rle24 = h.encoding() == Encoding::kRle24;
     const std::int64_t row_limit = std::int64_t(row_stride(std::uint64_t(h.width), h.bit_count) * 8 / h.bit_count);
     const std::string why =
@@ -287,14 +288,15 @@ std::string judge(const unsigned char *data, std::size_t size, int color_depth, 
         return palette_image(h) + " without a palette";
 
     choose_pixels(h, form);
-    const bool rle = is_rle(h.encoding());
-    int max_index = 0;
-    if (rle && !(why = walk_runs(h, pixels, present, form, max_index)).empty())
-        return why;
-    const bool copied = !is_plain(h, form);
     // A copy holds the palette the header gives, as much as is there.
     const std::uint32_t given = h.colours_used > 0 && h.colours_used < 256 ? h.colours_used
                                                                            : std::min(256u, 1u << std::min(h.bit_count, 8u));
+    const bool rle = is_rle(h.encoding());
+    const bool every_index = std::min(reader_entries, given) >= (1u << std::min(h.bit_count, 8u));
+    int max_index = 0;
+    if (rle && !(why = walk_runs(h, pixels, present, !every_index, form, max_index)).empty())
+        return why;
+    const bool copied = !is_plain(h, form);
     form.palette_size = h.has_palette() ? std::min(copied ? 4 * given : palette_room, palette_room) : 0;
     if (!(why = budget_refusal(h, form, size + (copied ? form.file_size() : 0), decoded(h, form), color_depth))
              .empty())
@@ -324,14 +326,17 @@ std::string judge(const unsigned char *data, std::size_t size, int color_depth, 
 
 std::string plain_bmp(const unsigned char *data, std::size_t size, int color_depth, PlainBmp &plain)
 {
-    plain = PlainBmp();
+    // Cleared, its capacity kept for the next file.
+    plain.data = nullptr;
+    plain.size = 0;
+    plain.copy.clear();
     if (color_depth != 8 && color_depth != 15 && color_depth != 16 && color_depth != 24 && color_depth != 32)
         return "a colour depth of " + number(color_depth) + " bits, for which Allegro has no bitmaps";
     try {
         return judge(data, size, color_depth, plain);
     }
     catch (const std::bad_alloc &) {
-        plain = PlainBmp();
+        plain = PlainBmp();   // and the memory it took
         return "no memory for the plain copy of the file";
     }
 }

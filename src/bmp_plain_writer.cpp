@@ -229,7 +229,7 @@ void RleCopy::absolute(std::int64_t x, std::int64_t, int count, const unsigned c
 {
     const int keep = kept(x, count);
     cut |= keep < count;
-    for (int j = 0; j < keep; ++j)
+    for (int j = 0; indices_ && j < keep; ++j)
         max_index = std::max(max_index, bits_ == 4 ? (j % 2 ? pixels[j / 2] & 15 : pixels[j / 2] >> 4) : int(pixels[j]));
     auto words = [this](int n) { return std::size_t(((n * bits_ + 7) / 8 + 1) / 2 * 2); };
     if (keep >= 3) {

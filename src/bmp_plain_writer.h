@@ -38,11 +38,15 @@ void write_plain_bmp(const BmpHeaders &headers, const PlainForm &form, const uns
                      std::vector<unsigned char> &out);
 
 /* The copy of an RLE4 or RLE8 stream with each run cut at the width,
- * counted and, given `out`, written. It notes the highest palette index
- * of the pixels it keeps, those no run reaches staying at index 0. */
+ * counted and, given `out`, written. With `indices` it notes the highest
+ * palette index of the pixels it keeps, those no run reaches staying at
+ * index 0. */
 class RleCopy : public RleVisitor {
 public:
-    RleCopy(std::int64_t width, int bits, std::vector<unsigned char> *out) : width_(width), bits_(bits), out_(out) {}
+    RleCopy(std::int64_t width, int bits, std::vector<unsigned char> *out, bool indices = false)
+        : width_(width), bits_(bits), out_(out), indices_(indices)
+    {
+    }
 
     void run(std::int64_t x, std::int64_t row, int count, const unsigned char *value) override;
     void absolute(std::int64_t x, std::int64_t row, int count, const unsigned char *pixels) override;
@@ -62,6 +66,7 @@ private:
     std::int64_t width_;
     int bits_;
     std::vector<unsigned char> *out_;
+    bool indices_;
 };
 
 #endif
