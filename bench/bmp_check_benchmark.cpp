@@ -1,19 +1,17 @@
-// How long the BMP check and the rewrite take next to the load they
-// guard, at 32 bits, on 4000 x 3000 files: uncompressed 24-bit, RLE8 of
-// mixed runs, and RLE8 of absolute runs only (the most bytes an RLE8
-// stream of that size has); and the forms the rewrite turns into those:
-// 24-bit with the V5 header, 24-bit top-down, and RLE8 3999 wide whose
-// rows run on into their padding, as ImageMagick writes them; and the
-// forms the rewrite decodes into 24-bit rows: 10-10-10 bitfields and
-// OS/2 2.x RLE24 (of absolute runs, as a photo makes them).
-// check/ is the check on the bytes in memory; rewrite/ the rewrite alone
-// (for files the reader takes as they are, the walk that finds so);
-// checked_load/ the demo's load from memory, rewrite and check included;
+// How long the BMP module's one pass takes next to the load it guards,
+// at 32 bits, on 4000 x 3000 files: uncompressed 24-bit, RLE8 of mixed
+// runs, and RLE8 of absolute runs only (the most bytes an RLE8 stream of
+// that size has), which are in the plain form; the forms copied into
+// those: 24-bit with the V5 header, 24-bit top-down, and RLE8 3999 wide
+// whose rows run on into their padding, as ImageMagick writes them; and
+// the forms decoded into 24-bit rows: 10-10-10 bitfields and OS/2 2.x
+// RLE24 (of absolute runs, as a photo makes them).
+// plain/ is the judgement of the bytes in memory with the plain copy, if
+// any; checked_load/ the demo's load from memory, that pass included;
 // file/ the demo's whole load by name, the read included; load_bitmap/
-// Allegro's own load of the file, unchecked (only for the forms it reads:
+// Allegro's own load of the file, unchecked (only for the plain forms:
 // it refuses the V5 header and misreads the other two).
-#include "bmp_check.h"
-#include "bmp_rewrite.h"
+#include "bmp_plain.h"
 #include "bmp_writer.h"
 #include "checked_bmp.h"
 
@@ -31,32 +29,6 @@
 namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
-
-// An RLE8 file of kWidth x kHeight (or `width`) with a grey palette.
-Bytes rle8_file(const Bytes &stream, int width = kWidth)
-{
-    constexpr std::uint32_t kPaletteEntries = 256, kBiRle8 = 1;
-    constexpr std::uint32_t offset = 54 + 4 * kPaletteEntries;
-    Bytes out = {'B', 'M'};
-    put32(out, offset + std::uint32_t(stream.size()));
-    put32(out, 0);
-    put32(out, offset);
-    put32(out, 40);
-    put32(out, std::uint32_t(width));
-    put32(out, kHeight);
-    put16(out, 1);
-    put16(out, 8);
-    put32(out, kBiRle8);
-    put32(out, std::uint32_t(stream.size()));
-    put32(out, 2835);
-    put32(out, 2835);
-    put32(out, kPaletteEntries);
-    put32(out, 0);
-    for (std::uint32_t i = 0; i < kPaletteEntries; ++i)
-        put32(out, i * 0x010101);
-    out.insert(out.end(), stream.begin(), stream.end());
-    return out;
-}
 
 Picture photo()
 {
@@ -94,37 +66,36 @@ Bytes rgb24_file(std::uint32_t info_size = 40, bool top_down = false)
     return bmp_file(photo(), layout);
 }
 
-// Each row: 16 times a run of 200 pixels then 50 pixels written out.
-Bytes rle8_mixed_stream()
+// An RLE8 file of kWidth x kHeight (or `width`) with a grey palette, of
+// the indices `index(x, y)`; with `to_padding` its rows run on into their
+// padding, as ImageMagick writes them.
+template <class Index>
+Bytes rle8_file(Index index, int width = kWidth, bool to_padding = false)
 {
-    Bytes s;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int part = 0; part < 16; ++part) {
-            s.insert(s.end(), {200, std::uint8_t(y + part)});
-            s.insert(s.end(), {0, 50});
-            for (int i = 0; i < 50; ++i)
-                s.push_back(std::uint8_t(i * 5 + y));
-        }
-        s.insert(s.end(), {0, 0});
-    }
-    s.insert(s.end(), {0, 1});
-    return s;
+    std::vector<Rgb> grey;
+    for (int i = 0; i < 256; ++i)
+        grey.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
+    IndexedPicture picture(width, kHeight, 0, grey);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.at(x, y) = std::uint8_t(index(x, y));
+    BmpLayout layout;
+    layout.bit_count = 8;
+    layout.rle = true;
+    layout.rle_to_padding = to_padding;
+    return bmp_file(picture, layout);
 }
 
-// Each row: absolute runs of 250 pixels only.
-Bytes rle8_absolute_stream()
+// Each row: 16 times a run of 200 pixels then 50 pixels written out.
+int mixed(int x, int y)
 {
-    Bytes s;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; x += 250) {
-            s.insert(s.end(), {0, 250});
-            for (int i = 0; i < 250; ++i)
-                s.push_back(std::uint8_t(x + i + y));
-        }
-        s.insert(s.end(), {0, 0});
-    }
-    s.insert(s.end(), {0, 1});
-    return s;
+    return x % 250 < 200 ? y + x / 250 : (x % 250 - 200) * 5 + y;
+}
+
+// Each row: absolute runs only.
+int absolute(int x, int y)
+{
+    return x + y;
 }
 
 std::string write_temp(const std::string &name, const Bytes &bytes)
@@ -138,27 +109,12 @@ std::string write_temp(const std::string &name, const Bytes &bytes)
     return path;
 }
 
-// The bytes the check judges: the rewritten copy, or the file itself.
-Bytes reader_form(const Bytes &bytes)
+void plain(benchmark::State &state, const Bytes &bytes)
 {
-    std::vector<unsigned char> out;
-    bmp_rewrite(bytes.data(), bytes.size(), out);
-    return out.empty() ? bytes : Bytes(out.begin(), out.end());
-}
-
-void check(benchmark::State &state, const Bytes &bytes)
-{
+    PlainBmp plain;
     for (auto _ : state)
-        if (!bmp_is_safe_to_load(bytes.data(), bytes.size(), 32))
-            state.SkipWithError("the check refused the file");
-}
-
-void rewrite(benchmark::State &state, const Bytes &bytes)
-{
-    std::vector<unsigned char> out;
-    for (auto _ : state)
-        if (!bmp_rewrite(bytes.data(), bytes.size(), out).empty())
-            state.SkipWithError("the rewrite refused the file");
+        if (!plain_bmp(bytes.data(), bytes.size(), 32, plain).empty())
+            state.SkipWithError("the file was refused");
 }
 
 void checked_load(benchmark::State &state, const Bytes &bytes)
@@ -210,17 +166,16 @@ int main(int argc, char *argv[])
 
     const std::vector<std::pair<std::string, Bytes>> samples = {
         {"rgb24", rgb24_file()},
-        {"rle8_mixed", rle8_file(rle8_mixed_stream())},
-        {"rle8_absolute", rle8_file(rle8_absolute_stream())},
+        {"rle8_mixed", rle8_file(mixed)},
+        {"rle8_absolute", rle8_file(absolute)},
         {"rgb24_v5", rgb24_file(124)},
         {"rgb24_top_down", rgb24_file(40, true)},
-        // The mixed stream in rows 3999 wide: each row's last absolute run
-        // runs on to 4000, into the padding.
-        {"rle8_to_padding", rle8_file(rle8_mixed_stream(), kWidth - 1)},
+        // The mixed rows 3999 wide, run on to 4000, into the padding.
+        {"rle8_to_padding", rle8_file(mixed, kWidth - 1, true)},
         {"bitfields32_10_10_10", bitfields_10_bit_file()},
         {"os2v2_rle24", rle24_file()},
     };
-    const std::size_t kReaderTakes = 3;   // the first three, as they are
+    const std::size_t kReaderTakes = 3;   // the first three, in the plain form
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto &[name, bytes] : samples)
         files.push_back({name, write_temp(name, bytes)});
@@ -228,9 +183,7 @@ int main(int argc, char *argv[])
         const std::string &name = samples[i].first;
         const Bytes &bytes = samples[i].second;
         const std::string &path = files[i].second;
-        benchmark::RegisterBenchmark(("check/" + name).c_str(), check, reader_form(bytes))
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("rewrite/" + name).c_str(), rewrite, bytes)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("plain/" + name).c_str(), plain, bytes)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("checked_load/" + name).c_str(), checked_load, bytes)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("file/" + name).c_str(), file_load, path)->Unit(benchmark::kMillisecond);

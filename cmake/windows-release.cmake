@@ -6,7 +6,7 @@
 # Built for reproducible bytes: scripts/build-windows.sh sets
 # SOURCE_DATE_EPOCH, which binutils' ld writes as the PE time stamp (and
 # so the checksum that follows from it), and the toolchain maps the build
-# folders out of the objects (mingw-w64.cmake).
+# folders out of the objects (allegro-windows.cmake).
 
 set(release_dir ${CMAKE_BINARY_DIR}/release)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL x86_64)
@@ -25,6 +25,18 @@ file(WRITE ${CMAKE_BINARY_DIR}/release-name.txt
 # The linker's map says what went into the .exe, for its licences.
 set(link_map ${CMAKE_BINARY_DIR}/magic_pink.map)
 target_link_options(magic_pink PRIVATE -Wl,-Map=${link_map})
+
+# The exit statuses in the words of README.md's table, the one place that
+# gives them; a change there configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+file(STRINGS ${PROJECT_SOURCE_DIR}/README.md status_rows ENCODING UTF-8 REGEX "^\\| [0-9] \\| ")
+set(EXIT_STATUSES "")
+foreach(row ${status_rows})
+  string(REGEX REPLACE "^\\| ([0-9]) \\| (.*) \\|$" "    \\1  \\2" row "${row}")
+  string(REPLACE "`" "" row "${row}")
+  string(REPLACE "×" "x" row "${row}")
+  string(APPEND EXIT_STATUSES "${row}\n")
+endforeach()
 
 # Windows' own line ends for the texts.
 configure_file(${PROJECT_SOURCE_DIR}/docs/windows-README.txt ${release_dir}/README.txt

@@ -1,12 +1,10 @@
-// libFuzzer target for the BMP rewrite, the check and the demo's load
-// path. Each input goes through the rewrite, whose copy must be in the
-// reader's form (a second rewrite leaves it as it is), and is checked from
-// memory at a few depths; where the check accepts a small image,
-// load_checked_bmp_from_memory() must then load it, through Allegro's
-// reader from the same bytes, rewritten or not: a crash there, or a
-// refusal, is a file the rewrite or the check let through wrongly.
-#include "bmp_check.h"
-#include "bmp_rewrite.h"
+// libFuzzer target for the BMP module and the demo's load path. Each
+// input is judged from memory at a few depths, and a plain copy of it
+// must be in the plain form (its own copy is none); where a small image
+// is accepted, load_checked_bmp_from_memory() must then load it, through
+// Allegro's reader from the same bytes, copied or not: a crash there, or
+// a refusal, is a file the module let through wrongly.
+#include "bmp_plain.h"
 #include "checked_bmp.h"
 
 #include <allegro.h>
@@ -38,7 +36,7 @@ bool small_enough_to_load(const std::uint8_t *data, std::size_t size)
     const std::uint64_t w = little_endian(data + 18, field);
     std::uint64_t h = little_endian(data + 18 + field, field);
     if (!os2 && std::int32_t(h) < 0)
-        h = std::uint64_t(-std::int64_t(std::int32_t(h)));   // top-down, where long has 32 bits
+        h = std::uint64_t(-std::int64_t(std::int32_t(h)));   // top-down
     return w * h <= (1u << 20);
 }
 
@@ -54,13 +52,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    std::vector<unsigned char> rewritten, again;
-    if (bmp_rewrite(data, size, rewritten).empty() && !rewritten.empty() &&
-        (!bmp_rewrite(rewritten.data(), rewritten.size(), again).empty() || !again.empty()))
-        std::abort();   // the copy is not in the form the reader takes
-
     for (int depth : {8, 16, 32}) {
-        const bool safe = checked_bmp_refusal_from_memory(data, size, depth).empty();
+        PlainBmp plain, again;
+        const bool safe = plain_bmp(data, size, depth, plain).empty();
+        if (!plain.copy.empty() &&
+            (!plain_bmp(plain.copy.data(), plain.copy.size(), depth, again).empty() || !again.copy.empty()))
+            std::abort();   // the copy is not in the plain form
         if (!safe || !small_enough_to_load(data, size))
             continue;
         set_color_depth(depth);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmark of the BMP check and the rewrite against
+# Builds and runs the benchmark of the BMP module's one pass against
 # the load on 4000 x 3000 files, with optimisation on. Extra arguments go to Google
 # Benchmark, e.g. --benchmark_repetitions=5.
 set -euo pipefail

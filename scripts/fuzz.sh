@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target for the BMP check with clang and runs it for
+# Builds the libFuzzer target for the BMP module with clang and runs it for
 # a while (60 s by default, or the first argument) over a copy of the
 # committed corpus, so new inputs land in build-fuzz/corpus/, replaced at
 # each run. Findings are written to build-fuzz/findings/. The inputs that

@@ -43,13 +43,14 @@ fi
 cd "$here/../$build_dir"
 status=0
 ./magic_pink || status=$?
+# The statuses as README.md's table gives them, with what to look at here.
 case $status in
     0) ;;
     1) echo "magic_pink: Allegro could not start (is there an X display at $DISPLAY?)" >&2 ;;
     2) echo "magic_pink: no 400 x 300 window could be opened at this display's colour depth" >&2 ;;
     3) echo "magic_pink: magic_pink.bmp is missing, or not a BMP file that Allegro reads" >&2
-       # The same read, rewrite and check, at the depth the demo took, with
-       # the rule the file breaks.
+       # The same read and judgement, at the depth the demo took, with the
+       # rule the file breaks.
        ./check_bmp magic_pink.bmp desktop >&2 || true ;;
     *) echo "magic_pink ended with status $status" >&2 ;;
 esac

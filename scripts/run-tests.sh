@@ -13,8 +13,11 @@
 #                                   need no X server (label unit): no
 #                                   Wine, no cross compilers, seconds
 #
-# Both configure build/ with the same options, so neither undoes the
-# other, nor scripts/run-demo.sh.
+# The optional groups of tests (memcheck, the image tools' files, Windows, web)
+# are set on each run, whatever an earlier one left in build/'s cache: all
+# ON for everything, AUTO for --quick, which builds and runs none of them
+# and so needs neither valgrind, the image tools, the Windows builds nor
+# the web page.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/packages.sh"
@@ -28,11 +31,12 @@ fi
 # Tests that can't run for a missing package fail the configuration
 # rather than leave themselves out.
 native_options=(-DBUILD_TESTING=ON -DMAGIC_PINK_REQUIRE_TESTS=ON)
+groups_on=(-DMAGIC_PINK_MEMCHECK_TESTS=ON -DMAGIC_PINK_IMAGE_TOOL_TESTS=ON -DMAGIC_PINK_WINDOWS_TESTS=ON
+           -DMAGIC_PINK_WEB_TESTS=ON)
 
 if $quick; then
-    "$here/install-packages.sh" "${build_packages[@]}" "${harness_packages[@]}" \
-        "${native_test_packages[@]}"
-    cmake -S "$here/.." -B "$here/../build" "${native_options[@]}"
+    "$here/install-packages.sh" "${build_packages[@]}" "${harness_packages[@]}"
+    cmake -S "$here/.." -B "$here/../build" "${native_options[@]}" "${groups_on[@]/%=ON/=AUTO}"
     cmake --build "$here/../build" --target unit_tests --parallel "$(nproc)"
     cd "$here/../build"
     exec ctest --output-on-failure --parallel "$(nproc)" -L unit "$@"
@@ -52,7 +56,7 @@ fi
 
 "$here/build-windows.sh" --with-tests
 "$here/build-web.sh"
-"$here/build.sh" build "${native_options[@]}" -DMAGIC_PINK_WINDOWS_TESTS=ON -DMAGIC_PINK_WEB_TESTS=ON
+"$here/build.sh" build "${native_options[@]}" "${groups_on[@]}"
 
 # Most tests wait on an X server, Wine or the demo rather than on the CPU:
 # twice as many run at once as there are cores, and the debugging tree
@@ -63,7 +67,8 @@ trap 'rm -f "$debug_log"' EXIT
 # The debugging tree's own code unoptimised, which also builds faster; its
 # memcheck, Windows and web tests would repeat build/'s.
 nice -n 10 "$here/build.sh" build-debug-library -DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug \
-    "${native_options[@]}" -DMAGIC_PINK_MEMCHECK_TESTS=OFF -DMAGIC_PINK_WINDOWS_TESTS=OFF -DMAGIC_PINK_WEB_TESTS=OFF \
+    "${native_options[@]}" "${groups_on[@]}" -DMAGIC_PINK_MEMCHECK_TESTS=OFF -DMAGIC_PINK_WINDOWS_TESTS=OFF \
+    -DMAGIC_PINK_WEB_TESTS=OFF \
     >"$debug_log" 2>&1 &
 debug_build=$!
 

@@ -1,10 +1,10 @@
 /*
- * The BMP format, in the one place that knows it: the header and
+ * The BMP format, in the one place that knows it: the header sizes and
  * compression codes, the little-endian fields, the headers parsed into
- * one struct that every later step reads, the row stride, the bitfields
+ * the one record every later step reads, the row stride, the bitfields
  * masks' channels, and one walker of the RLE grammar (RLE4, RLE8 and
- * OS/2's RLE24). The rewrite (bmp_rewrite.h) cuts and decodes with them;
- * the check (bmp_check.h) judges with them what Allegro's reader would do.
+ * OS/2's RLE24). The validation (bmp_plain.h) judges a file with them,
+ * and the writer (bmp_plain_writer.h) lays its pixels out with them.
  */
 
 #ifndef MAGIC_PINK_BMP_FORMAT_H
@@ -13,14 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 constexpr std::uint32_t kFileHeaderSize = 14;
-constexpr std::uint32_t kOs2InfoHeaderSize = 12;      // OS/2 1.x
+constexpr std::uint32_t kOs2InfoHeaderSize = 12;   // OS/2 1.x
 constexpr std::uint32_t kWinInfoHeaderSize = 40;
 constexpr std::uint32_t kHeadersSize = kFileHeaderSize + kWinInfoHeaderSize;
-constexpr std::uint32_t kOs2v2MinInfoSize = 16;       // OS/2 2.x, cut short after the bit count
-constexpr std::uint32_t kOs2v2InfoSize = 64;          // OS/2 2.x, whole
 constexpr std::uint32_t kMaskSize = 4;
 
 constexpr std::uint32_t kBiRgb = 0;
@@ -34,10 +31,6 @@ constexpr std::uint32_t kBiAlphaBitfields = 6;
 constexpr std::uint32_t kOs2Huffman1d = 3;
 constexpr std::uint32_t kOs2Rle24 = 4;
 
-// Allegro's reader keeps its header fields in longs (see BmpHeader).
-static_assert(sizeof(long) == 4 || sizeof(long) == 8, "the reader's fields are 32- or 64-bit longs");
-constexpr bool kLongHas32Bits = sizeof(long) == 4;
-
 // Inline: the decoders read a field a pixel.
 inline std::uint32_t get16(const unsigned char *p)
 {
@@ -49,56 +42,43 @@ inline std::uint32_t get32(const unsigned char *p)
     return get16(p) | get16(p + 2) << 16;
 }
 
-void append16(std::vector<unsigned char> &out, std::uint32_t v);
-void append32(std::vector<unsigned char> &out, std::uint32_t v);
+// How the pixels are stored, from the header's kind and compression.
+enum class Encoding { kRows, kBitfields, kRle8, kRle4, kRle24, kJpeg, kPng, kHuffman1d, kUnknown };
 
-enum class InfoHeader {
-    kOs2,      // 12 bytes, 16-bit width and height
-    kWindows,  // 40 bytes, and the newer 52, 56, 108 and 124 that begin with it
-    kOs2v2,    // 16 to 64 bytes, the fields past the given size taken as 0
-};
-
-/* Both headers, and the bitfields masks wherever the header puts them.
- * Width and height are kept as the 32 bits stored, the 16-bit OS/2 1.x
- * ones zero-extended: this is where the two readings part. The rewrite
- * takes them as the signed ints the format means (signed_width(),
- * signed_height()); the check follows Allegro's reader, which takes the
- * width through an unsigned long and the height through a signed long of
- * 32 or 64 bits, so that a negative height is negative only where long
- * has 32 bits (bmp_check.cpp). */
-struct BmpHeader {
+/* Both headers, as the format means their fields: the width and height
+ * signed (OS/2 1.x's 16-bit ones unsigned), a field past a cut-short
+ * OS/2 2.x header 0, the bitfields masks those of the header's
+ * compression (a mask the header has no room for 0). All else about the
+ * file's layout follows from these. */
+struct BmpHeaders {
     std::uint32_t offset_bits = 0;   // bfOffBits
     std::uint32_t info_size = 0;
-    InfoHeader kind = InfoHeader::kWindows;
-    std::uint32_t width = 0, height = 0;
+    std::int64_t width = 0, height = 0;
     std::uint32_t bit_count = 0;
     std::uint32_t compression = kBiRgb;
     std::uint32_t colours_used = 0;
-    std::uint32_t x_pixels_per_metre = 0, y_pixels_per_metre = 0;
+    std::uint32_t pixels_per_metre[2] = {0, 0};
     std::uint32_t masks[4] = {0, 0, 0, 0};   // red, green, blue, alpha
-    std::uint32_t mask_count = 0;            // 3 or 4 for bitfields, else 0
-    std::uint32_t masks_at = 0;              // the file offset of the red mask
-    std::uint32_t tables_end = 0;            // past the headers and any masks: where a palette starts
 
+    bool os2_v1() const { return info_size == kOs2InfoHeaderSize; }
+    bool os2_v2() const;   // 16 to 64 bytes, the sizes no Windows header has
+    Encoding encoding() const;
+    std::uint32_t mask_count() const;   // 3 or 4 for bitfields, else 0
     std::uint32_t header_end() const { return kFileHeaderSize + info_size; }
-    std::int32_t signed_width() const { return std::int32_t(width); }
-    std::int32_t signed_height() const { return std::int32_t(height); }
-    bool bitfields() const { return mask_count > 0; }
-    bool rle24() const { return kind == InfoHeader::kOs2v2 && compression == kOs2Rle24; }
-    bool four_byte_palette() const { return kind != InfoHeader::kOs2; }
+    std::uint32_t tables_end() const;   // past the headers and any masks: where a palette starts
+    std::uint64_t rows() const { return std::uint64_t(height < 0 ? -height : height); }
+    bool has_palette() const { return encoding() != Encoding::kBitfields && bit_count <= 8; }
 };
 
-/* Parses the headers of `size` bytes into `header`, or gives the reason
+/* Parses the headers of `size` bytes into `headers`, or gives the reason
  * they are not a BMP file's: empty, no "BM", cut short, an info header of
- * no known size. Bitfields masks are read only for the bitfields
- * compressions of the Windows headers. */
-std::string read_bmp_header(const unsigned char *data, std::size_t size, BmpHeader &header);
+ * no known size. */
+std::string parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHeaders &headers);
 
 // Uncompressed rows are padded to four bytes.
 std::uint64_t row_stride(std::uint64_t width, std::uint32_t bit_count);
 
-std::string pixels(std::int64_t count);
-std::string mebibytes(double bytes);
+// "0x" and `digits` hexadecimal digits.
 std::string hex(std::uint32_t value, int digits);
 
 /* One channel of a bitfields pixel: its bits, from `shift` up. A mask of
@@ -112,7 +92,7 @@ struct Channel {
 /* The red, green, blue and alpha channels of the header's masks, or why
  * the masks are no pixel format: bits that aren't contiguous, masks that
  * overlap, or bits past the pixel's. */
-std::string bitfields_channels(const BmpHeader &header, Channel channels[4]);
+std::string bitfields_channels(const BmpHeaders &headers, Channel channels[4]);
 
 /* The steps of an RLE stream, as walk_rle() finds them. Rows are the
  * bitmap's, from 0 at the top; the walk starts at the bottom one. Each run
@@ -123,25 +103,22 @@ public:
     virtual ~RleVisitor() = default;
     // `count` pixels of the one value at `value`: an index (RLE8), two
     // alternating ones (RLE4's two nibbles), or blue, green, red (RLE24).
-    virtual void run(std::int64_t x, std::int64_t row, int count, const unsigned char *value) = 0;
+    virtual void run(std::int64_t /*x*/, std::int64_t /*row*/, int /*count*/, const unsigned char * /*value*/) {}
     // `count` pixels stored in `pixels`, packed as the bit count packs them.
-    virtual void absolute(std::int64_t x, std::int64_t row, int count, const unsigned char *pixels) = 0;
+    virtual void absolute(std::int64_t /*x*/, std::int64_t /*row*/, int /*count*/, const unsigned char * /*pixels*/) {}
     // A move of `right` pixels and `up` rows; the pixels passed stay 0.
     virtual void delta(int /*right*/, int /*up*/) {}
     virtual void end_of_line() {}
     virtual void end_of_bitmap() {}
 };
 
-/* Walks the RLE stream of `size` bytes at `bits` (4, 8 or 24) per pixel
- * as Allegro's RLE readers do (which RLE24 follows), and stops at the end
- * of the bitmap or after the top row's end of line, marker or not, or at
- * the first step that would write past `row_limit` pixels, move past the
- * width or above the top row, or read past the end of the stream, with
- * the reason, rows named from the bottom as the file stores them. */
+/* Walks the RLE stream of `size` bytes at `bits` (4, 8 or 24) per pixel,
+ * and stops at the end of the bitmap or after the top row's end of line,
+ * marker or not, as Allegro's RLE readers do, or at the first step that
+ * would write past `row_limit` pixels, move past the width or above the
+ * top row, or read past the end of the stream, with the reason, rows
+ * named from the bottom as the file stores them. */
 std::string walk_rle(const unsigned char *stream, std::size_t size, int bits, std::int64_t width,
                      std::int64_t height, std::int64_t row_limit, RleVisitor &visitor);
-
-// "RLE4", "RLE8" or "RLE24".
-std::string rle_name(int bits);
 
 #endif

@@ -8,8 +8,7 @@
 
 #include "checked_bmp.h"
 
-#include "bmp_check.h"
-#include "bmp_rewrite.h"
+#include "bmp_plain.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,7 +20,7 @@
 
 namespace {
 
-// The bytes a memory packfile serves, and how far it has read.
+// The bytes a memory packfile serves, read only, and how far it has read.
 struct MemoryFile {
     const unsigned char *data;
     std::size_t size;
@@ -31,11 +30,6 @@ struct MemoryFile {
 MemoryFile &file_of(void *userdata)
 {
     return *static_cast<MemoryFile *>(userdata);
-}
-
-int memory_fclose(void *)
-{
-    return 0;   // the bytes belong to the caller
 }
 
 int memory_getc(void *userdata)
@@ -62,16 +56,6 @@ long memory_fread(void *p, long n, void *userdata)
     return long(count);
 }
 
-int memory_putc(int, void *)
-{
-    return EOF;   // read only
-}
-
-long memory_fwrite(const void *, long, void *)
-{
-    return 0;
-}
-
 int memory_fseek(void *userdata, int offset)
 {
     MemoryFile &f = file_of(userdata);
@@ -85,28 +69,26 @@ int memory_fseek(void *userdata, int offset)
 
 int memory_feof(void *userdata)
 {
-    MemoryFile &f = file_of(userdata);
-    return f.pos >= f.size;
+    return file_of(userdata).pos >= file_of(userdata).size;
 }
 
-int memory_ferror(void *)
-{
-    return 0;
-}
+int memory_fclose(void *) { return 0; }   // the bytes belong to the caller
+int memory_putc(int, void *) { return EOF; }
+long memory_fwrite(const void *, long, void *) { return 0; }
+int memory_ferror(void *) { return 0; }
 
 const PACKFILE_VTABLE kMemoryVtable = {
     memory_fclose, memory_getc,  memory_ungetc, memory_fread,  memory_putc,
     memory_fwrite, memory_fseek, memory_feof,   memory_ferror,
 };
 
-/* The whole file, or the reason there is none. The check refuses a file
- * larger than the budget, so the read stops there: one byte past it is
- * enough to know. */
+/* The whole file, or the reason there is none. plain_bmp() refuses a
+ * file larger than the budget, so the read stops there: one byte past it
+ * is enough to know. The size, where the C library can tell, saves
+ * growing the buffer, and a file it already says is too large is not read. */
 std::string read_file(const char *filename, std::vector<unsigned char> &bytes)
 {
-    const std::size_t most = std::size_t(kBmpLoadBudget) + 1;
-    const std::string too_large = "larger than the " + std::to_string(kBmpLoadBudget >> 20) +
-                                  " MiB a load may take";
+    const std::string too_large = "larger than the " + std::to_string(kBmpLoadBudget >> 20) + " MiB a load may take";
     if (!filename)
         return "no file name";
     std::FILE *f = std::fopen(filename, "rb");
@@ -115,76 +97,34 @@ std::string read_file(const char *filename, std::vector<unsigned char> &bytes)
 
     std::string why;
     try {
-        // The size, where the C library can tell, saves growing the buffer.
-        // A file it already says is too large is not read at all.
-        long end = -1;
-        if (std::fseek(f, 0, SEEK_END) == 0)
-            end = std::ftell(f);
-        if (end >= 0 && std::uint64_t(end) >= most)
-            why = too_large;
-        else if (end >= 0)
-            bytes.reserve(std::size_t(end));
+        const long end = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
         std::rewind(f);
-
-        constexpr std::size_t kChunk = std::size_t(1) << 20;
-        while (why.empty() && bytes.size() < most) {
-            const std::size_t used = bytes.size();
-            if (used == bytes.capacity()) {
-                // Full: a byte more tells whether the buffer must grow at all.
-                const int c = std::fgetc(f);
-                if (c == EOF) {
-                    if (std::ferror(f))
-                        why = std::string("can't be read: ") + std::strerror(errno);
-                    break;
-                }
-                bytes.push_back(static_cast<unsigned char>(c));
-                continue;
-            }
-            const std::size_t chunk = std::min({kChunk, most - used, bytes.capacity() - used});
-            bytes.resize(used + chunk);
-            const std::size_t got = std::fread(bytes.data() + used, 1, chunk, f);
-            bytes.resize(used + got);
-            if (got < chunk) {
-                if (std::ferror(f))
-                    why = std::string("can't be read: ") + std::strerror(errno);
-                break;
-            }
-        }
+        if (end > long(kBmpLoadBudget))
+            why = too_large;
+        else if (end > 0)
+            bytes.reserve(std::size_t(end));
+        unsigned char chunk[1 << 16];
+        std::size_t got = 0;
+        while (why.empty() && bytes.size() <= kBmpLoadBudget && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        if (why.empty() && std::ferror(f))
+            why = std::string("can't be read: ") + std::strerror(errno);
     }
     catch (const std::bad_alloc &) {
         why = "no memory to read it into";
     }
     std::fclose(f);
-    if (why.empty() && bytes.size() >= most)
+    if (why.empty() && bytes.size() > kBmpLoadBudget)
         why = too_large;
     return why;
-}
-
-/* The bytes the reader gets: the file's own or, in `rewritten`, its
- * rewritten copy, held beside the file while the reader runs. */
-struct ReaderBytes {
-    const unsigned char *data;
-    std::size_t size;
-    std::uint64_t also_held;
-};
-
-std::string prepare(const unsigned char *data, std::size_t size, int color_depth,
-                    std::vector<unsigned char> &rewritten, ReaderBytes &bytes)
-{
-    std::string why = bmp_rewrite(data, size, rewritten);
-    if (!why.empty())
-        return why;
-    bytes = rewritten.empty() ? ReaderBytes{data, size, 0} : ReaderBytes{rewritten.data(), rewritten.size(), size};
-    return bmp_refusal(bytes.data, bytes.size, color_depth, bytes.also_held);
 }
 
 }  // namespace
 
 std::string checked_bmp_refusal_from_memory(const unsigned char *data, std::size_t size, int color_depth)
 {
-    std::vector<unsigned char> rewritten;
-    ReaderBytes bytes = {nullptr, 0, 0};
-    return prepare(data, size, color_depth, rewritten, bytes);
+    PlainBmp plain;
+    return plain_bmp(data, size, color_depth, plain);
 }
 
 std::string checked_bmp_refusal(const char *filename, int color_depth)
@@ -198,12 +138,11 @@ std::string checked_bmp_refusal(const char *filename, int color_depth)
 
 BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size)
 {
-    std::vector<unsigned char> rewritten;
-    ReaderBytes bytes = {nullptr, 0, 0};
-    if (!prepare(data, size, get_color_depth(), rewritten, bytes).empty())
+    PlainBmp plain;
+    if (!plain_bmp(data, size, get_color_depth(), plain).empty())
         return NULL;
 
-    MemoryFile file = {bytes.data, bytes.size, 0};
+    MemoryFile file = {plain.data, plain.size, 0};
     PACKFILE *f = pack_fopen_vtable(&kMemoryVtable, &file);
     if (!f)
         return NULL;

@@ -8,9 +8,8 @@
  * That colour is magic pink, (255, 0, 255), at 15, 16, 24 and 32 bits, and
  * palette index 0 on an 8-bit desktop. Press any key in the window to quit.
  *
- * Exit status: 0 after the key press, 1 if Allegro cannot start (no X
- * display), 2 if no 400 x 300 window opens at the desktop's depth, and 3 if
- * "magic_pink.bmp" is missing or not a BMP file that Allegro reads.
+ * Exit status: README.md's table says what each one means; the returns
+ * below are where each comes from.
  */
 
 #include <allegro.h>

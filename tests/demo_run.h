@@ -56,7 +56,6 @@ public:
     // only then (members go in reverse order) its directory removed.
     explicit DemoRun(const DemoOptions &options);
 
-    pid_t pid() const { return process_->pid(); }
     bool running() { return process_->running(); }
 
     // Nothing if it still runs at the deadline.

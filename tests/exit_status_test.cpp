@@ -87,12 +87,13 @@ struct UnreadableImage {
 };
 
 // The files the demo must refuse with 3: a few kinds of not-an-image, then
-// the crafted samples. Under Wine and in the browser, whose cold starts
-// cost seconds, the missing file and the directory, which the Windows
-// port's and emscripten's file handling meet in ways of their own, and
-// every fifteenth crafted sample: all of them go through the Linux build
-// and through the cross-built check's own table under Wine, and
-// scripts/wine-soak.sh runs this path a few hundred times.
+// the crafted samples, the decoders' faults among them. Under Wine and in
+// the browser, whose cold starts cost seconds, the missing file and the
+// directory, which the Windows port's and emscripten's file handling meet
+// in ways of their own, and every fifteenth crafted sample: all of them go
+// through the Linux build, natively and under memcheck, and through the
+// cross-built direct table under Wine, and scripts/wine-soak.sh runs this
+// path a few hundred times.
 std::vector<Launched<UnreadableImage>> unreadable_images()
 {
     std::vector<UnreadableImage> files = {
@@ -108,7 +109,9 @@ std::vector<Launched<UnreadableImage>> unreadable_images()
              return v5;
          }()), ""},
     };
-    const std::vector<CraftedBmp> crafted = crafted_bmps(), decoded = decoded_faults();
+    std::vector<CraftedBmp> crafted = crafted_bmps();
+    for (CraftedBmp &fault : decoded_faults())
+        crafted.push_back(std::move(fault));
     std::vector<Launched<UnreadableImage>> out;
     for (const Launcher &launcher : launchers()) {
         if (!left_out(launcher, {}).empty())
@@ -120,11 +123,6 @@ std::vector<Launched<UnreadableImage>> unreadable_images()
         const std::size_t step = sampled ? 15 : 1;
         for (std::size_t i = 0; i < crafted.size(); i += step)
             out.push_back({&launcher, {crafted[i].name, ImageFile::of(crafted[i].bytes), crafted[i].fault}});
-        // The faults of the decoded forms natively: the decoders are the
-        // same code everywhere, and the direct table runs them under Wine.
-        if (launcher.kind == Launcher::Kind::native)
-            for (const CraftedBmp &fault : decoded)
-                out.push_back({&launcher, {fault.name, ImageFile::of(fault.bytes), fault.fault}});
     }
     return out;
 }

@@ -39,8 +39,6 @@ struct Channel {
     }
 };
 
-int lowered(int bits) { return bits > 8 ? 8 : bits; }
-
 std::string text_property(Display *display, Window window, Atom property)
 {
     XTextProperty text{};
@@ -145,17 +143,13 @@ Capture XClient::capture(XWindow window)
     Capture out;
     out.width = a.width;
     out.height = a.height;
-    out.depth = a.depth;
     out.pixels.resize(std::size_t(a.width) * a.height);
     const Visual *visual = a.visual;
-    out.palette = visual->c_class == PseudoColor || visual->c_class == GrayScale
+    const bool palette = visual->c_class == PseudoColor || visual->c_class == GrayScale
         || visual->c_class == StaticColor || visual->c_class == StaticGray;
 
-    if (!out.palette) {
+    if (!palette) {
         const Channel r(visual->red_mask), g(visual->green_mask), b(visual->blue_mask);
-        out.red_bits = lowered(r.bits);
-        out.green_bits = lowered(g.bits);
-        out.blue_bits = lowered(b.bits);
         for (int y = 0; y < a.height; ++y)
             for (int x = 0; x < a.width; ++x) {
                 const unsigned long p = XGetPixel(image.get(), x, y);

@@ -25,9 +25,6 @@ struct WindowInfo {
 // A window's pixels as the server holds them, decoded to 8-bit channels.
 struct Capture {
     int width = 0, height = 0;
-    int depth = 0;
-    bool palette = false;                  // PseudoColor-like: colours came from the colormap
-    int red_bits = 8, green_bits = 8, blue_bits = 8;  // the visual's precision
     std::vector<Rgb> pixels;
 
     const Rgb &at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
@@ -41,7 +38,6 @@ public:
     XClient(const XClient &) = delete;
     XClient &operator=(const XClient &) = delete;
 
-    _XDisplay *display() const { return display_; }
 
     // The viewable top-level window whose WM_CLASS (name or class) or
     // WM_NAME is `name`; kNoWindow if none appears by the deadline.

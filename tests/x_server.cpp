@@ -71,7 +71,7 @@ std::string read_display_number(int fd, const Deadline &deadline)
 
 }  // namespace
 
-XServer::XServer(int depth, int width, int height) : depth_(depth)
+XServer::XServer(int depth, int width, int height)
 {
     Pipe ready;
     SpawnRequest request;

@@ -18,10 +18,8 @@ public:
     ~XServer();  // SIGTERM, SIGKILL if it lingers, reaped
 
     const std::string &display() const { return display_; }  // ":N"
-    int depth() const { return depth_; }
 
 private:
-    int depth_;
     CaptureFile log_;
     std::unique_ptr<ChildProcess> process_;
     std::string display_;

@@ -1,14 +1,14 @@
-// The BMP check against Allegro itself, without X: every valid sample is
+// The BMP module against Allegro itself, without X: every valid sample is
 // accepted and loads through the demo's load path with its colours, and
-// as load_bitmap() loads the bytes the reader gets; files the reader takes
-// pass the rewrite untouched, and those it mishandles are rewritten into
-// its form; every crafted one is refused, for its reason; sizes are
-// judged by the load's budget, the rewritten copy counted.
+// as load_bitmap() loads the bytes the reader gets, so Allegro's own
+// reader proves it draws every plain form right; files in the plain form
+// go to it untouched, and the others as a copy in that form; every
+// crafted one is refused, for its reason; sizes are judged by the load's
+// budget, the plain copy counted.
 //
 // Only standard C++, GoogleTest and Allegro: the same test builds for
-// Windows, where long has 32 bits and the reader reads top-down files.
-#include "bmp_check.h"
-#include "bmp_rewrite.h"
+// Windows, where long has 32 bits.
+#include "bmp_plain.h"
 #include "bmp_samples.h"
 #include "checked_bmp.h"
 
@@ -24,9 +24,6 @@ namespace {
 
 const int kDepths[] = {8, 15, 16, 24, 32};
 
-// Allegro's reader keeps its header fields in longs.
-constexpr bool kLongHas32Bits = sizeof(long) == 4;
-
 // Allegro starts before any test, whichever of them runs alone. The
 // colour conversion is the one a mode set leaves, which the load reads.
 class AllegroEnvironment : public testing::Environment {
@@ -40,7 +37,7 @@ public:
 
 const testing::Environment *const kAllegro = testing::AddGlobalTestEnvironment(new AllegroEnvironment);
 
-// The demo's read, rewrite and check, on bytes in memory.
+// The demo's judgement, on bytes in memory.
 std::string refusal(const Bytes &bytes, int depth)
 {
     return checked_bmp_refusal_from_memory(bytes.data(), bytes.size(), depth);
@@ -51,12 +48,20 @@ bool check(const Bytes &bytes, int depth)
     return refusal(bytes, depth).empty();
 }
 
-// What Allegro's reader is given: the rewritten copy, or the file itself.
-Bytes reader_bytes(const Bytes &bytes)
+// What Allegro's reader is given: the file itself, or its plain copy.
+Bytes reader_bytes(const Bytes &bytes, int depth)
 {
-    std::vector<unsigned char> rewritten;
-    bmp_rewrite(bytes.data(), bytes.size(), rewritten);
-    return rewritten.empty() ? bytes : Bytes(rewritten.begin(), rewritten.end());
+    PlainBmp plain;
+    plain_bmp(bytes.data(), bytes.size(), depth, plain);
+    return Bytes(plain.data, plain.data + plain.size);
+}
+
+// The plain copy of an accepted file, empty for one in that form already.
+std::vector<unsigned char> plain_copy(const Bytes &bytes)
+{
+    PlainBmp plain;
+    EXPECT_EQ(plain_bmp(bytes.data(), bytes.size(), 32, plain), "");
+    return plain.copy;
 }
 
 std::uint32_t field32(const Bytes &bytes, std::size_t offset)
@@ -166,7 +171,7 @@ TEST_P(ValidBmpTest, LoadsAsLoadBitmapLoadsTheFile)
 {
     const ValidBmp &sample = GetParam().sample;
     const int depth = GetParam().depth;
-    const TempBmp file(reader_bytes(sample.bytes));
+    const TempBmp file(reader_bytes(sample.bytes, depth));
 
     BITMAP *from_memory = load(sample.bytes, depth);
     BITMAP *from_file = load_bitmap(file.path.c_str(), nullptr);
@@ -209,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Rewritten, ValidBmpTest, testing::ValuesIn(at_every_dep
 INSTANTIATE_TEST_SUITE_P(Decoded, ValidBmpTest, testing::ValuesIn(at_every_depth(decoded_bmps())), case_name);
 INSTANTIATE_TEST_SUITE_P(MaskLayouts, ValidBmpTest, testing::ValuesIn(at_every_depth(mask_layout_bmps())), case_name);
 
-// ---- The rewrite -------------------------------------------------------
+// ---- The plain form -----------------------------------------------------
 
 std::string sample_name(const testing::TestParamInfo<ValidBmp> &info)
 {
@@ -218,41 +223,23 @@ std::string sample_name(const testing::TestParamInfo<ValidBmp> &info)
 
 class PassedThrough : public testing::TestWithParam<ValidBmp> {};
 
-// What the reader takes goes to it as it is, without a copy.
+// What is in the plain form already goes to the reader as it is.
 TEST_P(PassedThrough, IsNotCopied)
 {
-    const Bytes &bytes = GetParam().bytes;
-    std::vector<unsigned char> rewritten;
-    EXPECT_EQ(bmp_rewrite(bytes.data(), bytes.size(), rewritten), "");
-    EXPECT_TRUE(rewritten.empty()) << "a copy of " << rewritten.size() << " bytes";
+    const std::vector<unsigned char> copy = plain_copy(GetParam().bytes);
+    EXPECT_TRUE(copy.empty()) << "a copy of " << copy.size() << " bytes";
 }
 
-// The samples, and the top-down ones where `with_top_down` holds: the
-// reader reads those as they are only where long has 32 bits, and they
-// need the rewrite where it has 64.
-std::vector<ValidBmp> samples_and_top_down(std::vector<ValidBmp> out, bool with_top_down)
-{
-    if (with_top_down)
-        for (const ValidBmp &sample : top_down_bmps())
-            out.push_back(sample);
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Samples, PassedThrough,
-                         testing::ValuesIn(samples_and_top_down(valid_bmps(), kLongHas32Bits)), sample_name);
+INSTANTIATE_TEST_SUITE_P(Samples, PassedThrough, testing::ValuesIn(valid_bmps()), sample_name);
 
 class Rewritten : public testing::TestWithParam<ValidBmp> {};
 
-// Each sample needs its rewrite: the check alone refuses the file. The
-// copy has the reader's form (40-byte header, the pixels right after the
-// palette or the three masks, bottom-up), so a second rewrite leaves it.
-TEST_P(Rewritten, IsRefusedAsItIsAndRewrittenIntoTheReadersForm)
+// Each sample needs its copy, in the plain form (40-byte header, the
+// pixels right after the palette or the three masks, bottom-up), so that
+// the copy of the copy is none.
+TEST_P(Rewritten, IsCopiedIntoThePlainForm)
 {
-    const Bytes &bytes = GetParam().bytes;
-    EXPECT_NE(bmp_refusal(bytes.data(), bytes.size(), 32), "") << "the reader takes it as it is";
-
-    std::vector<unsigned char> rewritten;
-    ASSERT_EQ(bmp_rewrite(bytes.data(), bytes.size(), rewritten), "");
+    const std::vector<unsigned char> rewritten = plain_copy(GetParam().bytes);
     ASSERT_GE(rewritten.size(), 54u) << "no copy";
     const Bytes copy(rewritten.begin(), rewritten.end());
     EXPECT_EQ(field32(copy, 14), 40u) << "info header size";
@@ -266,16 +253,12 @@ TEST_P(Rewritten, IsRefusedAsItIsAndRewrittenIntoTheReadersForm)
         EXPECT_LE(offset, 54u + 4 * 256) << "bfOffBits, past at most 256 palette entries";
     }
     EXPECT_EQ(field32(copy, 2), copy.size()) << "bfSize";
-
-    std::vector<unsigned char> again;
-    EXPECT_EQ(bmp_rewrite(rewritten.data(), rewritten.size(), again), "");
-    EXPECT_TRUE(again.empty()) << "rewritten a second time";
+    EXPECT_TRUE(plain_copy(copy).empty()) << "copied a second time";
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, Rewritten,
-                         testing::ValuesIn(samples_and_top_down(rewritten_bmps(), !kLongHas32Bits)),
-                         sample_name);
-
+// Top-down rows are turned over, whatever the width of the reader's long.
+INSTANTIATE_TEST_SUITE_P(TopDown, Rewritten, testing::ValuesIn(top_down_bmps()), sample_name);
+INSTANTIATE_TEST_SUITE_P(Samples, Rewritten, testing::ValuesIn(rewritten_bmps()), sample_name);
 INSTANTIATE_TEST_SUITE_P(Decoded, Rewritten, testing::ValuesIn(decoded_bmps()), sample_name);
 INSTANTIATE_TEST_SUITE_P(MaskLayouts, Rewritten, testing::ValuesIn(mask_layout_bmps()), sample_name);
 
@@ -337,16 +320,15 @@ TEST_P(CraftedBmpTest, IsRefusedAtEveryDepthForItsReason)
     }
 }
 
-// A copy the rewrite makes of a malformed file is in the reader's form
-// too: a second rewrite leaves it, so the check judges what the first made.
-TEST_P(CraftedBmpTest, IsRewrittenAtMostOnce)
+// A refused file gets no copy, and the reader no bytes.
+TEST_P(CraftedBmpTest, GetsNoCopy)
 {
     const Bytes &bytes = GetParam().bytes;
-    std::vector<unsigned char> rewritten, again;
-    if (!bmp_rewrite(bytes.data(), bytes.size(), rewritten).empty() || rewritten.empty())
-        return;   // refused by the rewrite, or left to the check as it is
-    EXPECT_EQ(bmp_rewrite(rewritten.data(), rewritten.size(), again), "");
-    EXPECT_TRUE(again.empty()) << "rewritten a second time";
+    PlainBmp plain;
+    ASSERT_NE(plain_bmp(bytes.data(), bytes.size(), 32, plain), "");
+    EXPECT_TRUE(plain.copy.empty());
+    EXPECT_EQ(plain.data, nullptr);
+    EXPECT_EQ(plain.size, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, CraftedBmpTest, testing::ValuesIn(crafted_bmps()),

@@ -1,6 +1,6 @@
 #include "bmp_samples.h"
 
-#include "bmp_check.h"
+#include "bmp_plain.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -631,10 +631,10 @@ std::vector<ValidBmp> mask_layout_bmps_on_screen()
         "bitfields16_x4r4g4b4",    "v5_bitfields16_a4r4g4b4",       "bitfields16_b5g6r5",
         "v4_bitfields16_r1g1b1",   "v4_bitfields32_x8b8g8r8",       "v3_bitfields32_r8g8b8x8",
         "bitfields32_r11g11b10",   "alpha_bitfields32_a2r10g10b10", "bitfields32_top_down"};
+    const std::vector<ValidBmp> all = mask_layout_bmps();
     std::vector<ValidBmp> out;
-    for (ValidBmp &sample : mask_layout_bmps())
-        if (std::find(names.begin(), names.end(), sample.name) != names.end())
-            out.push_back(std::move(sample));
+    for (const std::string &name : names)
+        out.push_back(sample_named(all, name));
     return out;
 }
 
@@ -811,6 +811,10 @@ std::vector<CraftedBmp> crafted_bmps()
         set32(far, 10, 0x7FFFFFF0);
         add("rgb24_offset_past_end", "24-bit with bfOffBits 0x7FFFFFF0 in a small file", far,
             "bfOffBits 2147483632 points past the end of the file, at byte 102");
+        // Past 2^31 + 54, the bytes the reader skips as palette wrap negative.
+        set32(far, 10, 0x80000036);
+        add("rgb24_offset_past_2pow31", "24-bit with bfOffBits 0x80000036 in a small file", far,
+            "bfOffBits 2147483702 points past the end of the file, at byte 102");
     }
 
     // Pixels not where bfOffBits says. The reader takes bitfields pixels
@@ -857,7 +861,7 @@ std::vector<CraftedBmp> crafted_bmps()
     for (std::uint16_t bits : {0, 3, 5, 7, 33, 64})
         add("bit_count_" + std::to_string(bits), "uncompressed, " + std::to_string(bits) + " bits per pixel",
             uncompressed_with_bit_count(bits),
-            "uncompressed at " + std::to_string(bits) + " bits per pixel: only 1, 4, 8, 16, 24 and 32 are read");
+            "uncompressed at " + std::to_string(bits) + " bits per pixel: only 1, 2, 4, 8, 16, 24 and 32 are read");
     add("rgb24_width_0", "24-bit, width 0", assemble({0, 2, 24, kBiRgb}, {}, Bytes(8, 0x80)), "a width of 0");
     add("rgb24_height_0", "24-bit, height 0", assemble({2, 0, 24, kBiRgb}, {}, Bytes(8, 0x80)), "a height of 0");
     add("rle8_declared_24_bits", "RLE8 stream in a 24-bit file: decoded into 24-bit rows as bytes",

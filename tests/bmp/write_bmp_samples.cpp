@@ -1,7 +1,8 @@
-// Writes every sample BMP into a folder: the valid ones, rewritten,
-// decoded or not, as valid_<name>.bmp, the top-down ones as <name>.bmp (their names end in
-// _top_down), the crafted ones as crafted_<name>.bmp and the depth cases
-// as depth_<name>.bmp. Seeds the fuzz corpus and the valgrind run.
+// Writes every sample BMP into a folder: the valid ones, copied, decoded
+// or not, as valid_<name>.bmp, the top-down ones as <name>.bmp (their
+// names end in _top_down), the crafted ones as crafted_<name>.bmp and the
+// depth cases as depth_<name>.bmp: the fuzz corpus's seeds, which the
+// unit test fuzz_seeds_are_current keeps current.
 #include "bmp_samples.h"
 
 #include <cstdio>

@@ -13,6 +13,7 @@ const puppeteer = require("puppeteer-core");
 const pageFile = process.env.MAGIC_PINK_WEB_PAGE;
 const zipFile = process.env.MAGIC_PINK_WEB_ZIP;
 const checkBmp = process.env.MAGIC_PINK_CHECK_BMP;
+const chromium = process.env.MAGIC_PINK_CHROMIUM || "/usr/bin/chromium";
 const cyan = [0, 255, 255];
 
 const shared = { browser: null, profile: null, workDir: null };
@@ -25,7 +26,7 @@ before(async () => {
                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + path.join(shared.profile, "profile")];
   if (process.getuid() === 0)
     args.push("--no-sandbox");  // Chromium's sandbox refuses root
-  shared.browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args: args });
+  shared.browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: args });
 });
 
 after(async () => {

@@ -27,7 +27,8 @@ const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
 
-const chromium = "/usr/bin/chromium";
+// The browser the tests found (CMake's CHROMIUM_PROGRAM), else Debian's.
+const chromium = process.env.MAGIC_PINK_CHROMIUM || "/usr/bin/chromium";
 const imageName = "magic_pink.bmp";
 
 function pageDepth() {

@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-#if !defined(WEB_PAGE) || !defined(RUN_PAGE) || !defined(NODE_PROGRAM)
-#error "WEB_PAGE, RUN_PAGE and NODE_PROGRAM must be defined"
+#if !defined(WEB_PAGE) || !defined(RUN_PAGE) || !defined(NODE_PROGRAM) || !defined(CHROMIUM_PROGRAM)
+#error "WEB_PAGE, RUN_PAGE, NODE_PROGRAM and CHROMIUM_PROGRAM must be defined"
 #endif
 
 const std::vector<Launcher> &launchers()
@@ -17,6 +17,7 @@ const std::vector<Launcher> &launchers()
         browser.kind = Launcher::Kind::browser;
         browser.program = WEB_PAGE;
         browser.wrapper = {NODE_PROGRAM, RUN_PAGE};
+        browser.env = {{"MAGIC_PINK_CHROMIUM", CHROMIUM_PROGRAM}};
         browser.depth_stand_in = DemoOptions::DepthStandIn{24, "MAGIC_PINK_SCREEN_DEPTH"};
         // Chromium's start takes a second or two on a quiet machine, and
         // ten on a busy one.
