@@ -34,14 +34,11 @@ fail() {
 timeout 300 "$loader" wineboot --init || fail "wineboot --init failed or took over 300 s"
 timeout 60 "$loader" reg add 'HKCU\Software\Wine\Direct3D' /v renderer /t REG_SZ /d gdi /f >/dev/null ||
     fail "the Direct3D renderer could not be set"
-# Wine's USB and HID buses are the only root-enumerated devices, and they
-# are what starts Wine's plug-and-play device host (winedevice.exe) in every
-# session, beside the program. That host has a race of its own at start-up:
-# it reports itself running before its PnP manager exists, so the request to
-# load the first bus driver can reach IoCreateDevice() with that manager
-# still NULL, and the host faults ("Unhandled page fault on read access to
-# 0000000000000008" in ntoskrnl.exe) into the run's stderr. The demo uses
-# neither bus: Wine's DirectInput reads the keyboard through its hooks.
+# Wine's USB and HID buses, the only root-enumerated devices, start Wine's
+# device host in every session, beside the program, and that host can fault
+# at its own start-up (IoCreateDevice() with its PnP manager still NULL),
+# into the run's stderr: docs/windows.md, "Wine's device host at start-up".
+# The demo uses neither bus.
 timeout 60 "$loader" reg delete 'HKLM\System\CurrentControlSet\Enum\ROOT\WINE' /f >/dev/null ||
     fail "Wine's USB and HID buses could not be removed"
 # The wineserver writes the registry to the prefix's files when it ends.
