@@ -55,8 +55,9 @@ Run ended(std::string result, const DemoRun &demo)
     return {std::move(result), demo.captured_stdout() + demo.captured_stderr()};
 }
 
-// Wine writes this, whatever WINEDEBUG says, when a thread of the program
-// faults and nothing handles it; the debugger it starts may add more.
+// Wine writes this, whatever WINEDEBUG says, when a thread faults and
+// nothing handles it, in the program or in one of the Wine processes of
+// its session, which share its stderr; the debugger it starts may add more.
 bool is_fault_report(const std::string &line)
 {
     return line.find("Unhandled") != std::string::npos || line.find("starting debugger") != std::string::npos;
