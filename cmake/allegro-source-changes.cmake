@@ -85,6 +85,23 @@
 #    thread goes round its loop once and Wine copies the surface out. On
 #    Windows the message costs a wake-up of that thread and changes nothing
 #    else.
+#
+# 6. The keyboard device released under the window thread's feet. The
+#    window thread acquires the DirectInput keyboard whenever the window
+#    is activated (_win_switch_in() calls key_dinput_acquire(), which
+#    tests key_dinput_device and then calls Acquire() on it), while at
+#    exit the main thread's key_dinput_exit() releases the device and sets
+#    key_dinput_device to NULL with no lock between the two. When the
+#    window is activated as the program ends, the window thread reads the
+#    device's method table through the NULL it just tested as set. Seen
+#    under Wine in scripts/wine-soak.sh 150 on the 64-bit .exe: 1 of 150
+#    picture runs wrote "Unhandled page fault on read access to
+#    0000000000000000 at address 0000000140048F5F", key_dinput_acquire()'s
+#    call of Acquire() with key_dinput_device NULL, and hung at exit while
+#    Wine's debugger held it. The device is now unacquired, released and
+#    forgotten in the window thread, in one call, so that no acquire can
+#    come between; after this change, none of 100 picture runs of
+#    scripts/wine-soak.sh 100 on the 64-bit .exe faulted or wrote anything.
 if(NOT FROM OR NOT TO)
   message(FATAL_ERROR "usage: cmake -DFROM=<source> -DTO=<copy> [-DFOR=windows|web] -P ${CMAKE_CURRENT_LIST_FILE}")
 endif()
@@ -218,3 +235,23 @@ change(src/win/wddwin.c
 # The windowed driver's shut-down.
 change(src/win/wddwin.c "   gfx_directx_exit(NULL);\n\n   _exit_gfx_critical();\n}"
                         "   _exit_gfx_critical();\n\n   gfx_directx_exit(NULL);\n}")
+
+# The keyboard's release at exit.
+change(src/win/wkeybd.c "/* key_dinput_exit: [primary thread]\n"
+"/* key_dinput_release: [window thread]
+ *  Unacquires and releases the keyboard device.
+ */
+static int key_dinput_release(void)
+{
+   key_dinput_unacquire();
+   IDirectInputDevice_Release(key_dinput_device);
+   key_dinput_device = NULL;
+   return 0;
+}
+
+
+
+/* key_dinput_exit: [primary thread]\n")
+change(src/win/wkeybd.c
+  "      /* unacquire device */\n      wnd_call_proc(key_dinput_unacquire);\n\n      /* now it can be released */\n      IDirectInputDevice_Release(key_dinput_device);\n      key_dinput_device = NULL;\n"
+  "      /* unacquire and release it where it is acquired */\n      wnd_call_proc(key_dinput_release);\n")

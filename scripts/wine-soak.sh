@@ -12,8 +12,12 @@
 # says x86_64, else 32-bit. Paths: "picture" (the whole picture must show,
 # a key must end it with 0) and "missing" (no image: status 3). For each
 # it reports how many runs stalled at start-up, lost their first picture,
-# hung at exit or ended with a wrong status, and the median time from the
-# start to the whole picture.
+# hung at exit or ended with a wrong status; how many wrote one of Wine's
+# fault reports ("Unhandled page fault ..., starting debugger...") and how
+# many wrote any other line, since the demo writes nothing (a run that
+# ends with the right status can still have faulted on its way out); the
+# commonest lines written; and the median time from the start to the
+# whole picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -75,18 +79,28 @@ for exe in "${exes[@]}"; do
             count=$(( soaker == 1 ? half : runs - half ))
             mkdir -p "$work/home-$soaker"
             HOME=$work/home-$soaker build/tests/windows/wine_soak "$path" "$count" \
-                tests/windows/wine-run.sh "$prefix" "$loader" "$exe" >"$work/$soaker.out" &
+                tests/windows/wine-run.sh "$prefix" "$loader" "$exe" >"$work/$soaker.out" 2>"$work/$soaker.err" &
             soakers+=($!)
         done
         wait "${soakers[@]}"
         results=$(cat "$work/1.out" "$work/2.out")
-        line="$exe, $path: $(grep -c ' ok' <<<"$results" || true) of $(wc -l <<<"$results") ok"
+        # Each line: its path, how the run ended (a fault, or "ok" and a
+        # time), then a word for each kind of line the run wrote.
+        faults=$(awk '{
+                       wrote = 0
+                       while ($NF == "wine-fault-report" || $NF == "other-output") { print $NF; NF--; wrote = 1 }
+                       if ($2 != "ok") print $2; else if (!wrote) print "ok"
+                   }' <<<"$results")
+        line="$exe, $path: $(grep -cx ok <<<"$faults" || true) of $(wc -l <<<"$results") ok"
         while read -r count fault; do
             line+=", $count $fault"
-        done < <(grep -v ' ok' <<<"$results" | cut -d' ' -f2 | sort | uniq -c)
-        median=$(awk '$2 == "ok" && NF > 2 { print $3 }' <<<"$results" | sort -n |
+        done < <(grep -vx ok <<<"$faults" | sort | uniq -c)
+        median=$(awk '$2 == "ok" && $3 ~ /^[0-9]+$/ { print $3 }' <<<"$results" | sort -n |
                  awk '{ t[NR] = $1 } END { if (NR) print t[int((NR + 1) / 2)] }')
         [ -n "$median" ] && line+="; median $median ms to the whole picture"
         echo "$line"
+        # What the runs wrote, the commonest lines first (Wine's reports
+        # differ in their addresses and thread numbers).
+        cat "$work/1.err" "$work/2.err" | sort | uniq -c | sort -rn | head -n 10 | sed 's/^/    /'
     done
 done
