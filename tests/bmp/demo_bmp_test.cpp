@@ -199,6 +199,10 @@ TEST_P(DepthOnScreen, IsRefusedOrDrawnAsItsDepthAllows)
         expect_refused(server_depth, c.bytes, c.name + " at " + std::to_string(c.color_depth));
         return;
     }
+    // A load at the memory budget decodes and converts tens of MiB, which
+    // takes seconds more than the harness's budgets allow a plain image
+    // when the machine is busy with the other tests.
+    Deadline::set_default_scale(3);
     DemoOnScreen *shown = show(server_depth, showing(c.bytes));
     ASSERT_NE(shown, nullptr);
     const bool palette = c.color_depth == 8;
