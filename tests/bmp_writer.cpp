@@ -12,95 +12,104 @@ std::size_t row_stride(int width, int bits_per_pixel)
     return (std::size_t(width) * bits_per_pixel + 31) / 32 * 4;
 }
 
-constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kV5HeaderSize = 124;
+constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kOs2Rle24 = 4,
+                        kBiAlphaBitfields = 6;
 
-Bytes headers(int width, int height, int bits_per_pixel, std::size_t palette_entries,
-              std::uint32_t info_header_size = kInfoHeaderSize)
+std::uint32_t compression_of(const BmpLayout &layout)
 {
-    const std::size_t pixel_offset = 14 + info_header_size + 4 * palette_entries;
-    const std::size_t image_size = row_stride(width, bits_per_pixel) * height;
-    Bytes out;
-    out.push_back('B');
-    out.push_back('M');
-    put32(out, std::uint32_t(pixel_offset + image_size));  // bfSize
-    put32(out, 0);                                          // bfReserved1, 2
-    put32(out, std::uint32_t(pixel_offset));                // bfOffBits
-    put32(out, info_header_size);                           // biSize
-    put32(out, std::uint32_t(width));
-    put32(out, std::uint32_t(height));                      // positive: bottom-up
-    put16(out, 1);                                          // biPlanes
-    put16(out, std::uint32_t(bits_per_pixel));
-    put32(out, 0);                                          // BI_RGB
-    put32(out, std::uint32_t(image_size));
-    put32(out, 2835);                                       // 72 dpi
-    put32(out, 2835);
-    put32(out, std::uint32_t(palette_entries));             // biClrUsed
-    put32(out, 0);                                          // biClrImportant
-    if (info_header_size == kV5HeaderSize) {
-        out.insert(out.end(), 16, 0);                       // channel masks: unused with BI_RGB
-        put32(out, 0x73524742);                             // bV5CSType: 'sRGB'
+    if (layout.bitfields)
+        return layout.alpha_bitfields ? kBiAlphaBitfields : kBiBitfields;
+    if (layout.rle)
+        return layout.bit_count == 24 ? kOs2Rle24 : layout.bit_count == 4 ? kBiRle4 : kBiRle8;
+    return kBiRgb;
+}
+
+// The info header's fields past the 40 bytes it shares with OS/2 2.x, cut
+// to info_size there.
+void put_newer_fields(Bytes &out, const BmpLayout &layout)
+{
+    if (layout.os2) {
+        // The rest of the 64-byte header, cut to the size given: units, a
+        // reserved word, the recording order, the halftoning and its two
+        // sizes, the colour encoding and an identifier.
+        put16(out, 0);                                // units: pixels per metre
+        put16(out, 0);
+        put16(out, 0);                                // recording: bottom-up
+        put16(out, layout.halftoning ? 1 : 0);        // halftoning: error diffusion,
+        put32(out, layout.halftoning ? 50 : 0);       // damped by 50 %
+        put32(out, 0);
+        put32(out, 0);                                // colour encoding: RGB
+        put32(out, 0);
+        // The header may be cut anywhere, inside the shared fields too.
+        out.resize(14 + layout.info_size);
+        return;
+    }
+    if (layout.info_size >= 52)
+        for (int i = 0; i < 3; ++i)
+            put32(out, layout.bitfields ? layout.masks[i] : 0);
+    if (layout.info_size >= 56)
+        put32(out, layout.bitfields ? layout.masks[3] : 0);
+    if (layout.info_size >= 108) {
+        put32(out, layout.colour_space ? 0x73524742 : 0);  // bV4CSType: 'sRGB', or calibrated
         out.insert(out.end(), 36 + 12, 0);                  // endpoints, gamma: unused with sRGB
-        put32(out, 4);                                      // bV5Intent: LCS_GM_IMAGES
-        out.insert(out.end(), 12, 0);                       // no profile; reserved
     }
-    return out;
-}
-
-void pad_row(Bytes &out, std::size_t written, std::size_t stride)
-{
-    out.insert(out.end(), stride - written, 0);
+    if (layout.info_size >= 124) {
+        put32(out, layout.colour_space ? 4 : 0);            // bV5Intent: LCS_GM_IMAGES
+        out.insert(out.end(), 12, 0);                        // no profile; reserved
+    }
 }
 
 }  // namespace
 
-namespace {
-
-Bytes bmp24_with_header(const Picture &picture, std::uint32_t info_header_size)
+Bytes bmp_file(const BmpLayout &layout, const Bytes &pixels)
 {
-    Bytes out = headers(picture.width, picture.height, 24, 0, info_header_size);
-    const std::size_t stride = row_stride(picture.width, 24);
-    for (int y = picture.height - 1; y >= 0; --y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const Rgb &p = picture.at(x, y);
-            out.insert(out.end(), {p.b, p.g, p.r});
-        }
-        pad_row(out, std::size_t(picture.width) * 3, stride);
+    const bool os2_v1 = layout.info_size == 12;
+    const bool masks_after = layout.bitfields && layout.info_size == 40;
+    const int masks_after_count = layout.alpha_bitfields ? 4 : 3;
+    const std::size_t entry_size = os2_v1 ? 3 : 4;
+    const std::size_t tables =
+        (masks_after ? 4 * masks_after_count : 0) + entry_size * layout.palette.size() + layout.gap;
+    const std::size_t offset = 14 + layout.info_size + tables;
+    Bytes out = {'B', 'M'};
+    put32(out, std::uint32_t(offset + pixels.size()));    // bfSize
+    put32(out, 0);                                         // bfReserved1, 2
+    put32(out, std::uint32_t(offset));                     // bfOffBits
+    put32(out, layout.info_size);
+    const std::uint32_t height = std::uint32_t(layout.top_down ? -layout.height : layout.height);
+    if (os2_v1) {
+        put16(out, std::uint32_t(layout.width));
+        put16(out, height);
+        put16(out, 1);
+        put16(out, std::uint32_t(layout.bit_count));
+    } else {
+        // The fields the 40-byte header and OS/2 2.x's share, up to the
+        // colours important.
+        put32(out, std::uint32_t(layout.width));
+        put32(out, height);                                // positive: bottom-up
+        put16(out, 1);                                     // biPlanes
+        put16(out, std::uint32_t(layout.bit_count));
+        put32(out, compression_of(layout));
+        put32(out, std::uint32_t(pixels.size()));          // biSizeImage
+        put32(out, 2835);                                  // 72 dpi
+        put32(out, 2835);
+        put32(out, layout.colours_used_zero ? 0 : std::uint32_t(layout.palette.size()));  // biClrUsed
+        put32(out, 0);                                     // biClrImportant
+        put_newer_fields(out, layout);
     }
+    if (masks_after)
+        for (int i = 0; i < masks_after_count; ++i)
+            put32(out, layout.masks[i]);
+    for (const Rgb &c : layout.palette) {
+        out.insert(out.end(), {c.b, c.g, c.r});
+        if (!os2_v1)
+            out.push_back(0);
+    }
+    out.insert(out.end(), layout.gap, 0);
+    out.insert(out.end(), pixels.begin(), pixels.end());
     return out;
 }
 
-}  // namespace
-
-Bytes bmp24(const Picture &picture)
-{
-    return bmp24_with_header(picture, kInfoHeaderSize);
-}
-
-Bytes bmp24_v5(const Picture &picture)
-{
-    return bmp24_with_header(picture, kV5HeaderSize);
-}
-
-Bytes bmp8(const IndexedPicture &picture)
-{
-    if (picture.palette.empty() || picture.palette.size() > 256)
-        throw std::invalid_argument("an 8-bit BMP needs 1 to 256 palette entries");
-    Bytes out = headers(picture.width, picture.height, 8, picture.palette.size());
-    for (const Rgb &c : picture.palette)
-        out.insert(out.end(), {c.b, c.g, c.r, 0});
-    const std::size_t stride = row_stride(picture.width, 8);
-    for (int y = picture.height - 1; y >= 0; --y) {
-        const auto row = picture.indices.begin() + std::ptrdiff_t(y) * picture.width;
-        out.insert(out.end(), row, row + picture.width);
-        pad_row(out, std::size_t(picture.width), stride);
-    }
-    return out;
-}
-
 namespace {
-
-constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
 
 // A colour channel scaled into the bits of `mask`.
 std::uint32_t packed(std::uint8_t value, std::uint32_t mask)
@@ -119,86 +128,6 @@ std::uint32_t packed(std::uint8_t value, std::uint32_t mask)
     return (std::uint32_t(value) >> (8 - bits)) << shift & mask;
 }
 
-constexpr std::uint32_t kBiAlphaBitfields = 6, kOs2Rle24 = 4;
-
-std::uint32_t compression_of(const BmpLayout &layout)
-{
-    if (layout.bitfields)
-        return layout.alpha_bitfields ? kBiAlphaBitfields : kBiBitfields;
-    if (layout.rle)
-        return layout.bit_count == 24 ? kOs2Rle24 : layout.bit_count == 4 ? kBiRle4 : kBiRle8;
-    return kBiRgb;
-}
-
-// Both headers, the masks where a 40-byte header has them after it, the
-// palette and the gap; bfOffBits points past them.
-Bytes layout_headers(int width, int height, const BmpLayout &layout, const std::vector<Rgb> &palette,
-                     std::size_t pixels_size)
-{
-    const bool masks_after = layout.bitfields && layout.info_size == kInfoHeaderSize;
-    const int masks_after_count = layout.alpha_bitfields ? 4 : 3;
-    const std::size_t tables = (masks_after ? 4 * masks_after_count : 0) + 4 * palette.size() + layout.gap;
-    const std::size_t offset = 14 + layout.info_size + tables;
-    Bytes out = {'B', 'M'};
-    put32(out, std::uint32_t(offset + pixels_size));
-    put32(out, 0);
-    put32(out, std::uint32_t(offset));
-    put32(out, layout.info_size);
-    // The fields the 40-byte header and OS/2 2.x's share, up to the
-    // colours important.
-    put32(out, std::uint32_t(width));
-    put32(out, std::uint32_t(layout.top_down ? -height : height));
-    put16(out, 1);
-    put16(out, std::uint32_t(layout.bit_count));
-    put32(out, compression_of(layout));
-    put32(out, std::uint32_t(pixels_size));
-    put32(out, 2835);
-    put32(out, 2835);
-    put32(out, std::uint32_t(palette.size()));
-    put32(out, 0);
-    if (layout.os2) {
-        // The rest of the 64-byte header, cut to the size given: units, a
-        // reserved word, the recording order, the halftoning and its two
-        // sizes, the colour encoding and an identifier.
-        Bytes rest;
-        put16(rest, 0);   // units: pixels per metre
-        put16(rest, 0);
-        put16(rest, 0);   // recording: bottom-up
-        put16(rest, 1);   // halftoning: error diffusion,
-        put32(rest, 50);  // damped by 50 %
-        put32(rest, 0);
-        put32(rest, 0);   // colour encoding: RGB
-        put32(rest, 0);
-        // The header may be cut anywhere, inside the shared fields too.
-        out.insert(out.end(), rest.begin(), rest.end());
-        out.resize(14 + layout.info_size);
-        for (const Rgb &c : palette)
-            out.insert(out.end(), {c.b, c.g, c.r, 0});
-        out.insert(out.end(), layout.gap, 0);
-        return out;
-    }
-    if (layout.info_size >= 52)
-        for (int i = 0; i < 3; ++i)
-            put32(out, layout.bitfields ? layout.masks[i] : 0);
-    if (layout.info_size >= 56)
-        put32(out, layout.bitfields ? layout.masks[3] : 0);
-    if (layout.info_size >= 108) {
-        put32(out, layout.colour_space ? 0x73524742 : 0);  // bV4CSType: 'sRGB', or calibrated
-        out.insert(out.end(), 36 + 12, 0);                  // endpoints, gamma: unused with sRGB
-    }
-    if (layout.info_size >= 124) {
-        put32(out, layout.colour_space ? 4 : 0);            // bV5Intent: LCS_GM_IMAGES
-        out.insert(out.end(), 12, 0);                        // no profile; reserved
-    }
-    if (masks_after)
-        for (int i = 0; i < masks_after_count; ++i)
-            put32(out, layout.masks[i]);
-    for (const Rgb &c : palette)
-        out.insert(out.end(), {c.b, c.g, c.r, 0});
-    out.insert(out.end(), layout.gap, 0);
-    return out;
-}
-
 // Rows in the order the layout stores them.
 template <typename Row>
 Bytes stored_rows(int height, bool top_down, Row row)
@@ -209,6 +138,19 @@ Bytes stored_rows(int height, bool top_down, Row row)
         out.insert(out.end(), r.begin(), r.end());
     }
     return out;
+}
+
+// Rows of RLE runs, each with its end of line; the last one ends the bitmap.
+template <typename Runs>
+Bytes rle_rows(int height, bool top_down, Runs runs)
+{
+    Bytes pixels = stored_rows(height, top_down, [&](int y) {
+        Bytes row = runs(y);
+        row.insert(row.end(), {0, 0});
+        return row;
+    });
+    pixels.back() = 1;
+    return pixels;
 }
 
 void put_nibbles(Bytes &out, const std::vector<std::uint8_t> &indices, std::size_t from, std::size_t count)
@@ -294,22 +236,13 @@ Bytes rle24_row(const Picture &picture, int y)
 
 }  // namespace
 
-Bytes bmp_file(const Picture &picture, const BmpLayout &layout)
+Bytes pixel_rows(const Picture &picture, const BmpLayout &layout)
 {
     const int bits = layout.bit_count;
+    if (layout.rle)
+        return rle_rows(picture.height, layout.top_down, [&](int y) { return rle24_row(picture, y); });
     const std::size_t stride = row_stride(picture.width, bits);
-    if (layout.rle) {
-        Bytes pixels = stored_rows(picture.height, layout.top_down, [&](int y) {
-            Bytes row = rle24_row(picture, y);
-            row.insert(row.end(), {0, 0});
-            return row;
-        });
-        pixels.back() = 1;  // the last end of line ends the bitmap
-        Bytes out = layout_headers(picture.width, picture.height, layout, {}, pixels.size());
-        out.insert(out.end(), pixels.begin(), pixels.end());
-        return out;
-    }
-    const Bytes pixels = stored_rows(picture.height, layout.top_down, [&](int y) {
+    return stored_rows(picture.height, layout.top_down, [&](int y) {
         Bytes row;
         for (int x = 0; x < picture.width; ++x) {
             const Rgb &c = picture.at(x, y);
@@ -333,43 +266,65 @@ Bytes bmp_file(const Picture &picture, const BmpLayout &layout)
         row.resize(stride, 0);
         return row;
     });
-    Bytes out = layout_headers(picture.width, picture.height, layout, {}, pixels.size());
-    out.insert(out.end(), pixels.begin(), pixels.end());
-    return out;
 }
 
-Bytes bmp_file(const IndexedPicture &picture, const BmpLayout &layout)
+Bytes pixel_rows(const IndexedPicture &picture, const BmpLayout &layout)
 {
     const int bits = layout.bit_count;
     const std::size_t stride = row_stride(picture.width, bits);
-    const auto indices = [&](int y) {
-        std::vector<std::uint8_t> row(picture.indices.begin() + std::ptrdiff_t(y) * picture.width,
-                                      picture.indices.begin() + std::ptrdiff_t(y + 1) * picture.width);
-        if (layout.rle_to_padding)
-            row.resize(stride * 8 / std::size_t(bits), 0);
+    if (layout.rle)
+        return rle_rows(picture.height, layout.top_down, [&](int y) {
+            std::vector<std::uint8_t> row(picture.indices.begin() + std::ptrdiff_t(y) * picture.width,
+                                          picture.indices.begin() + std::ptrdiff_t(y + 1) * picture.width);
+            if (layout.rle_to_padding)
+                row.resize(stride * 8 / std::size_t(bits), 0);
+            return rle_row(row, bits == 4);
+        });
+    return stored_rows(picture.height, layout.top_down, [&](int y) {
+        Bytes row(stride, 0);
+        for (int x = 0; x < picture.width; ++x) {
+            const int bit = x * bits;
+            row[bit / 8] |= std::uint8_t(picture.indices[std::size_t(y) * picture.width + x] << (8 - bits - bit % 8));
+        }
         return row;
-    };
-    Bytes pixels;
-    if (layout.rle) {
-        pixels = stored_rows(picture.height, layout.top_down, [&](int y) {
-            Bytes row = rle_row(indices(y), bits == 4);
-            row.insert(row.end(), {0, 0});
-            return row;
-        });
-        pixels.back() = 1;  // the last end of line ends the bitmap
-    } else {
-        pixels = stored_rows(picture.height, layout.top_down, [&](int y) {
-            Bytes row(stride, 0);
-            for (int x = 0; x < picture.width; ++x) {
-                const int bit = x * bits;
-                row[bit / 8] |= std::uint8_t(picture.indices[std::size_t(y) * picture.width + x] << (8 - bits - bit % 8));
-            }
-            return row;
-        });
-    }
-    Bytes out = layout_headers(picture.width, picture.height, layout, picture.palette, pixels.size());
-    out.insert(out.end(), pixels.begin(), pixels.end());
-    return out;
+    });
+}
+
+Bytes bmp_file(const Picture &picture, BmpLayout layout)
+{
+    layout.width = picture.width;
+    layout.height = picture.height;
+    return bmp_file(layout, pixel_rows(picture, layout));
+}
+
+Bytes bmp_file(const IndexedPicture &picture, BmpLayout layout)
+{
+    layout.width = picture.width;
+    layout.height = picture.height;
+    layout.palette = picture.palette;
+    return bmp_file(layout, pixel_rows(picture, layout));
+}
+
+Bytes bmp24(const Picture &picture)
+{
+    return bmp_file(picture, BmpLayout{});
+}
+
+Bytes bmp24_v5(const Picture &picture)
+{
+    BmpLayout v5;
+    v5.info_size = 124;
+    v5.colour_space = true;
+    return bmp_file(picture, v5);
+}
+
+Bytes bmp8(const IndexedPicture &picture)
+{
+    if (picture.palette.empty() || picture.palette.size() > 256)
+        throw std::invalid_argument("an 8-bit BMP needs 1 to 256 palette entries");
+    BmpLayout layout;
+    layout.bit_count = 8;
+    return bmp_file(picture, layout);
 }
 
 Bytes read_file(const std::string &path)

@@ -1,5 +1,5 @@
 // How the demo ends when it can't do its job: 1 without a display, 2
-// without a screen, 3 without a readable image (the crafted BMP samples
+// without a screen, 3 without a readable image (the faulty BMP samples
 // among them); and what a missing keyboard does to its wait. Under every
 // launcher that can bring each about.
 #include "bmp_samples.h"
@@ -82,18 +82,19 @@ INSTANTIATE_TEST_SUITE_P(Preloaded, InjectedFault,
 struct UnreadableImage {
     std::string name;
     ImageFile image;
-    std::string fault;  // for a crafted sample, what is wrong with it
+    std::string fault;  // for a faulty sample, what is wrong with it
     bool when_sampled = false;  // also under Wine and in the browser
 };
 
 // The files the demo must refuse with 3: a few kinds of not-an-image, then
-// the crafted samples, the decoders' faults among them. Under Wine and in
-// the browser, whose cold starts cost seconds, the missing file and the
-// directory, which the Windows port's and emscripten's file handling meet
-// in ways of their own, and every fifteenth crafted sample: all of them go
-// through the Linux build, natively and under memcheck, and through the
-// cross-built direct table under Wine, and scripts/wine-soak.sh runs this
-// path a few hundred times.
+// the faulty samples tagged for the launcher's run, the decoders' faults
+// among them. Under Wine and in the browser, whose cold starts cost
+// seconds, the missing file and the directory, which the Windows port's
+// and emscripten's file handling meet in ways of their own, and the few
+// faulty samples tagged kWineAndBrowser: all of them go through the Linux
+// build, natively and under memcheck, and through the cross-built direct
+// table under Wine, and scripts/wine-soak.sh runs this path a few hundred
+// times.
 std::vector<Launched<UnreadableImage>> unreadable_images()
 {
     std::vector<UnreadableImage> files = {
@@ -109,9 +110,6 @@ std::vector<Launched<UnreadableImage>> unreadable_images()
              return v5;
          }()), ""},
     };
-    std::vector<CraftedBmp> crafted = crafted_bmps();
-    for (CraftedBmp &fault : decoded_faults())
-        crafted.push_back(std::move(fault));
     std::vector<Launched<UnreadableImage>> out;
     for (const Launcher &launcher : launchers()) {
         if (!left_out(launcher, {}).empty())
@@ -120,9 +118,9 @@ std::vector<Launched<UnreadableImage>> unreadable_images()
         for (const UnreadableImage &file : files)
             if (file.when_sampled || !sampled)
                 out.push_back({&launcher, file});
-        const std::size_t step = sampled ? 15 : 1;
-        for (std::size_t i = 0; i < crafted.size(); i += step)
-            out.push_back({&launcher, {crafted[i].name, ImageFile::of(crafted[i].bytes), crafted[i].fault}});
+        const Run run = sampled ? kWineAndBrowser : launcher.kind == Launcher::Kind::memcheck ? kMemcheck : kX11;
+        for (const BmpSample &sample : samples_with({SampleKind::faulty, {}, run}))
+            out.push_back({&launcher, {sample.name, ImageFile::of(sample.bytes), sample.fault}});
     }
     return out;
 }

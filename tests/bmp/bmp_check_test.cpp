@@ -64,12 +64,6 @@ std::vector<unsigned char> plain_copy(const Bytes &bytes)
     return plain.copy;
 }
 
-std::uint32_t field32(const Bytes &bytes, std::size_t offset)
-{
-    return std::uint32_t(bytes.at(offset)) | std::uint32_t(bytes.at(offset + 1)) << 8 |
-           std::uint32_t(bytes.at(offset + 2)) << 16 | std::uint32_t(bytes.at(offset + 3)) << 24;
-}
-
 // The demo's load, at `depth`.
 BITMAP *load(const Bytes &bytes, int depth)
 {
@@ -137,14 +131,15 @@ void expect_loads_with_its_colours(const Bytes &bytes, const Picture &picture, i
 // ---- Valid files -------------------------------------------------------
 
 struct ValidCase {
-    ValidBmp sample;
+    BmpSample sample;
     int depth;
 };
 
-std::vector<ValidCase> at_every_depth(const std::vector<ValidBmp> &samples)
+// The valid samples of `form`, each at every depth.
+std::vector<ValidCase> at_every_depth(Form form)
 {
     std::vector<ValidCase> cases;
-    for (const ValidBmp &sample : samples)
+    for (const BmpSample &sample : samples_with({SampleKind::valid, {form}}))
         for (int depth : kDepths)
             cases.push_back({sample, depth});
     return cases;
@@ -161,7 +156,7 @@ class ValidBmpTest : public testing::TestWithParam<ValidCase> {};
 
 TEST_P(ValidBmpTest, IsAcceptedAndLoadsWithItsColours)
 {
-    expect_loads_with_its_colours(GetParam().sample.bytes, GetParam().sample.picture, GetParam().depth);
+    expect_loads_with_its_colours(GetParam().sample.bytes, *GetParam().sample.picture, GetParam().depth);
 }
 
 // The load from memory is load_bitmap()'s own reader and conversion: the
@@ -169,7 +164,7 @@ TEST_P(ValidBmpTest, IsAcceptedAndLoadsWithItsColours)
 // as load_bitmap() gives for the bytes the reader gets.
 TEST_P(ValidBmpTest, LoadsAsLoadBitmapLoadsTheFile)
 {
-    const ValidBmp &sample = GetParam().sample;
+    const BmpSample &sample = GetParam().sample;
     const int depth = GetParam().depth;
     const TempBmp file(reader_bytes(sample.bytes, depth));
 
@@ -194,7 +189,7 @@ TEST_P(ValidBmpTest, LoadsAsLoadBitmapLoadsTheFile)
 // 32-bit group, and a cut there stays refused.
 TEST_P(ValidBmpTest, IsRefusedCutShortAnywhereButInItsLastPadding)
 {
-    const ValidBmp &sample = GetParam().sample;
+    const BmpSample &sample = GetParam().sample;
     const int depth = GetParam().depth;
     const std::size_t needed = sample.bytes.size() - sample.droppable_tail;
     for (std::size_t size = 0; size < sample.bytes.size(); ++size) {
@@ -203,25 +198,31 @@ TEST_P(ValidBmpTest, IsRefusedCutShortAnywhereButInItsLastPadding)
             EXPECT_FALSE(check(cut, depth)) << "cut to " << size << " bytes";
         } else {
             SCOPED_TRACE("cut to " + std::to_string(size) + " bytes, in the last row's padding");
-            expect_loads_with_its_colours(cut, sample.picture, depth);
+            expect_loads_with_its_colours(cut, *sample.picture, depth);
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, ValidBmpTest, testing::ValuesIn(at_every_depth(valid_bmps())), case_name);
-INSTANTIATE_TEST_SUITE_P(TopDown, ValidBmpTest, testing::ValuesIn(at_every_depth(top_down_bmps())), case_name);
-INSTANTIATE_TEST_SUITE_P(Rewritten, ValidBmpTest, testing::ValuesIn(at_every_depth(rewritten_bmps())), case_name);
-INSTANTIATE_TEST_SUITE_P(Decoded, ValidBmpTest, testing::ValuesIn(at_every_depth(decoded_bmps())), case_name);
-INSTANTIATE_TEST_SUITE_P(MaskLayouts, ValidBmpTest, testing::ValuesIn(at_every_depth(mask_layout_bmps())), case_name);
+// One instance per form: two samples of different forms may share a name.
+INSTANTIATE_TEST_SUITE_P(PassedThrough, ValidBmpTest, testing::ValuesIn(at_every_depth(Form::passed_through)),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(TurnedOver, ValidBmpTest, testing::ValuesIn(at_every_depth(Form::turned_over)), case_name);
+INSTANTIATE_TEST_SUITE_P(Copied, ValidBmpTest, testing::ValuesIn(at_every_depth(Form::copied)), case_name);
+INSTANTIATE_TEST_SUITE_P(Decoded, ValidBmpTest, testing::ValuesIn(at_every_depth(Form::decoded)), case_name);
 
 // ---- The plain form -----------------------------------------------------
 
-std::string sample_name(const testing::TestParamInfo<ValidBmp> &info)
+std::string sample_name(const testing::TestParamInfo<BmpSample> &info)
 {
     return info.param.name;
 }
 
-class PassedThrough : public testing::TestWithParam<ValidBmp> {};
+std::vector<BmpSample> valid_of(Form form)
+{
+    return samples_with({SampleKind::valid, {form}});
+}
+
+class PassedThrough : public testing::TestWithParam<BmpSample> {};
 
 // What is in the plain form already goes to the reader as it is.
 TEST_P(PassedThrough, IsNotCopied)
@@ -230,9 +231,9 @@ TEST_P(PassedThrough, IsNotCopied)
     EXPECT_TRUE(copy.empty()) << "a copy of " << copy.size() << " bytes";
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, PassedThrough, testing::ValuesIn(valid_bmps()), sample_name);
+INSTANTIATE_TEST_SUITE_P(Samples, PassedThrough, testing::ValuesIn(valid_of(Form::passed_through)), sample_name);
 
-class Rewritten : public testing::TestWithParam<ValidBmp> {};
+class Rewritten : public testing::TestWithParam<BmpSample> {};
 
 // Each sample needs its copy, in the plain form (40-byte header, the
 // pixels right after the palette or the three masks, bottom-up), so that
@@ -242,25 +243,24 @@ TEST_P(Rewritten, IsCopiedIntoThePlainForm)
     const std::vector<unsigned char> rewritten = plain_copy(GetParam().bytes);
     ASSERT_GE(rewritten.size(), 54u) << "no copy";
     const Bytes copy(rewritten.begin(), rewritten.end());
-    EXPECT_EQ(field32(copy, 14), 40u) << "info header size";
-    EXPECT_GT(std::int32_t(field32(copy, 22)), 0) << "height";
-    const std::uint32_t offset = field32(copy, 10);
-    if (field32(copy, 30) == 3) {
+    EXPECT_EQ(get32(copy, kInfoSizeAt), 40u) << "info header size";
+    EXPECT_GT(std::int32_t(get32(copy, kHeightAt)), 0) << "height";
+    const std::uint32_t offset = get32(copy, kPixelOffsetAt);
+    if (get32(copy, kCompressionAt) == 3) {
         EXPECT_EQ(offset, 66u) << "bfOffBits, past the three masks";
     } else {
         EXPECT_GE(offset, 54u) << "bfOffBits";
         EXPECT_EQ((offset - 54) % 4, 0u) << "bfOffBits, past whole palette entries";
         EXPECT_LE(offset, 54u + 4 * 256) << "bfOffBits, past at most 256 palette entries";
     }
-    EXPECT_EQ(field32(copy, 2), copy.size()) << "bfSize";
+    EXPECT_EQ(get32(copy, kFileSizeAt), copy.size()) << "bfSize";
     EXPECT_TRUE(plain_copy(copy).empty()) << "copied a second time";
 }
 
 // Top-down rows are turned over, whatever the width of the reader's long.
-INSTANTIATE_TEST_SUITE_P(TopDown, Rewritten, testing::ValuesIn(top_down_bmps()), sample_name);
-INSTANTIATE_TEST_SUITE_P(Samples, Rewritten, testing::ValuesIn(rewritten_bmps()), sample_name);
-INSTANTIATE_TEST_SUITE_P(Decoded, Rewritten, testing::ValuesIn(decoded_bmps()), sample_name);
-INSTANTIATE_TEST_SUITE_P(MaskLayouts, Rewritten, testing::ValuesIn(mask_layout_bmps()), sample_name);
+INSTANTIATE_TEST_SUITE_P(TurnedOver, Rewritten, testing::ValuesIn(valid_of(Form::turned_over)), sample_name);
+INSTANTIATE_TEST_SUITE_P(Copied, Rewritten, testing::ValuesIn(valid_of(Form::copied)), sample_name);
+INSTANTIATE_TEST_SUITE_P(Decoded, Rewritten, testing::ValuesIn(valid_of(Form::decoded)), sample_name);
 
 // ---- Bitfields channels' scaling ---------------------------------------
 
@@ -289,12 +289,29 @@ const ScalingCase kScalingCases[] = {
     {"thirty_two_bits_red", 32, 0xFFFFFFFF, 0x00000000, 0x00000000, 0x80000000, {128, 0, 0}},
 };
 
+// One row of raw 16- or 32-bit pixels under a 40-byte header and these
+// bitfields masks.
+Bytes bitfields_row(const ScalingCase &c, const std::vector<std::uint32_t> &pixels)
+{
+    BmpLayout layout;
+    layout.width = std::int32_t(pixels.size());
+    layout.height = 1;
+    layout.bit_count = c.bit_count;
+    layout.bitfields = true;
+    layout.masks[0] = c.red, layout.masks[1] = c.green, layout.masks[2] = c.blue;
+    Bytes row;
+    for (std::uint32_t v : pixels)
+        c.bit_count == 16 ? put16(row, v) : put32(row, v);
+    row.resize((row.size() + 3) / 4 * 4, 0);
+    return bmp_file(layout, row);
+}
+
 class BitfieldsScaling : public testing::TestWithParam<ScalingCase> {};
 
 TEST_P(BitfieldsScaling, GivesEachChannelItsNearestEightBitValue)
 {
     const ScalingCase &c = GetParam();
-    const Bytes bytes = bitfields_row(c.bit_count, c.red, c.green, c.blue, {c.pixel, 0});
+    const Bytes bytes = bitfields_row(c, {c.pixel, 0});
     Picture picture(2, 1, {0, 0, 0});
     picture.at(0, 0) = c.shown;
     for (int depth : {24, 32}) {
@@ -308,11 +325,11 @@ INSTANTIATE_TEST_SUITE_P(Samples, BitfieldsScaling, testing::ValuesIn(kScalingCa
 
 // ---- Crafted files -----------------------------------------------------
 
-class CraftedBmpTest : public testing::TestWithParam<CraftedBmp> {};
+class CraftedBmpTest : public testing::TestWithParam<BmpSample> {};
 
 TEST_P(CraftedBmpTest, IsRefusedAtEveryDepthForItsReason)
 {
-    const CraftedBmp &sample = GetParam();
+    const BmpSample &sample = GetParam();
     ASSERT_NE(sample.reason, "");
     for (int depth : kDepths) {
         const std::string why = refusal(sample.bytes, depth);
@@ -331,30 +348,43 @@ TEST_P(CraftedBmpTest, GetsNoCopy)
     EXPECT_EQ(plain.size, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, CraftedBmpTest, testing::ValuesIn(crafted_bmps()),
-                         [](const testing::TestParamInfo<CraftedBmp> &info) { return info.param.name; });
-INSTANTIATE_TEST_SUITE_P(Decoded, CraftedBmpTest, testing::ValuesIn(decoded_faults()),
-                         [](const testing::TestParamInfo<CraftedBmp> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Samples, CraftedBmpTest, testing::ValuesIn(samples_with({SampleKind::faulty})), sample_name);
 
 // ---- Sizes around the budget -------------------------------------------
 
-class DepthCaseTest : public testing::TestWithParam<BudgetBmp> {};
+struct DepthCase {
+    BmpSample sample;
+    DepthOutcome outcome;
+};
+
+void PrintTo(const DepthCase &c, std::ostream *os) { *os << c.sample.name << " at " << c.outcome.depth; }
+
+std::vector<DepthCase> depth_cases()
+{
+    std::vector<DepthCase> out;
+    for (const BmpSample &sample : samples_with({SampleKind::by_depth}))
+        for (const DepthOutcome &outcome : sample.depths)
+            out.push_back({sample, outcome});
+    return out;
+}
+
+class DepthCaseTest : public testing::TestWithParam<DepthCase> {};
 
 TEST_P(DepthCaseTest, IsJudgedByWhatItsLoadTakesAtTheDepth)
 {
-    const BudgetBmp &sample = GetParam();
-    EXPECT_EQ(check(sample.bytes, sample.color_depth), sample.safe);
+    const DepthCase &c = GetParam();
+    EXPECT_EQ(check(c.sample.bytes, c.outcome.depth), c.outcome.loads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, DepthCaseTest, testing::ValuesIn(depth_cases()),
-                         [](const testing::TestParamInfo<BudgetBmp> &info) {
-                             return info.param.name + depth_suffix(info.param.color_depth);
+                         [](const testing::TestParamInfo<DepthCase> &info) {
+                             return info.param.sample.name + depth_suffix(info.param.outcome.depth);
                          });
 
 // A photo-sized image passes at 32 bits and Allegro really loads it.
 TEST(BmpCheckSizes, PhotoSizedRle8LoadsAt32Bits)
 {
-    BITMAP *bmp = load(blank_rle8(4000, 3000), 32);
+    BITMAP *bmp = load(sample_named("rle8_4000x3000").bytes, 32);
     ASSERT_NE(bmp, nullptr);
     EXPECT_EQ(bmp->w, 4000);
     EXPECT_EQ(bmp->h, 3000);
@@ -365,13 +395,13 @@ TEST(BmpCheckSizes, PhotoSizedRle8LoadsAt32Bits)
 
 TEST(LoadCheckedBmp, LoadsAFileByItsName)
 {
-    const ValidBmp sample = valid_bmps().front();
+    const BmpSample &sample = sample_named("rgb24");
     const TempBmp file(sample.bytes);
     set_color_depth(32);
     BITMAP *bmp = load_checked_bmp(file.path.c_str());
     ASSERT_NE(bmp, nullptr);
-    EXPECT_EQ(bmp->w, sample.picture.width);
-    EXPECT_EQ(bmp->h, sample.picture.height);
+    EXPECT_EQ(bmp->w, sample.picture->width);
+    EXPECT_EQ(bmp->h, sample.picture->height);
     destroy_bitmap(bmp);
 }
 
@@ -393,13 +423,13 @@ TEST(LoadCheckedBmp, NamesWhyAFileIsNotRead)
     EXPECT_EQ(checked_bmp_refusal((testing::TempDir() + "no_such_file.bmp").c_str(), 32),
               "can't be opened: No such file or directory");
     EXPECT_EQ(checked_bmp_refusal(nullptr, 32), "no file name");
-    const TempBmp valid(valid_bmps().front().bytes);
+    const TempBmp valid(sample_named("rgb24").bytes);
     EXPECT_EQ(checked_bmp_refusal(valid.path.c_str(), 32), "");
 }
 
 TEST(BmpCheckRefuses, DepthsAllegroHasNoBitmapsFor)
 {
-    const Bytes bytes = valid_bmps().front().bytes;
+    const Bytes &bytes = sample_named("rgb24").bytes;
     ASSERT_TRUE(check(bytes, 32));
     for (int depth : {0, 1, 4, 12, 48, -32})
         EXPECT_EQ(refusal(bytes, depth),

@@ -1,102 +1,79 @@
-// BMP files for testing the demo's BMP check and its loading: valid files
-// of every kind Allegro 4.4 reads, each with the picture it shows, and
-// crafted files, each malformed in a way that Allegro's reader mishandles.
+// The BMP samples, in one table: valid files of every kind the demo loads,
+// each with the picture it shows; faulty files, each malformed in a way
+// that Allegro's reader mishandles, with the reason the demo refuses it;
+// and the sizes around the load's memory budget, judged by depth. Each
+// row carries its tags, and each test takes the rows it needs by them.
 #pragma once
 
 #include "bmp_writer.h"
 
 #include <iosfwd>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
-// A valid file and what it shows.
-struct ValidBmp {
+enum class SampleKind {
+    valid,     // loads at every depth, showing its picture
+    faulty,    // refused at every depth, for its reason
+    by_depth,  // loads at some depths and is refused at others: the load's budget
+};
+
+// What the BMP module hands Allegro's reader.
+enum class Form {
+    passed_through,  // the file as it is: already in the plain form
+    turned_over,     // plain but for its top-down rows: copied bottom-up
+    copied,          // copied into the plain form: a newer header, pixels elsewhere, RLE rows to the padding
+    decoded,         // decoded into plain rows: 2-bit, OS/2 2.x, RLE24, masks the reader doesn't take
+};
+
+// The runs a sample takes besides the direct table (bmp_check_test), which
+// takes every row.
+enum Run : unsigned {
+    kX11 = 1 << 0,             // the demo under the native launcher on Xvfb
+    kMemcheck = 1 << 1,        // the demo under valgrind's memcheck
+    kWineAndBrowser = 1 << 2,  // the demo under Wine and in Chromium, whose starts cost seconds
+};
+
+// What a by_depth sample gives at one colour depth.
+struct DepthOutcome {
+    int depth;
+    bool loads;
+};
+
+struct BmpSample {
     std::string name;
+    SampleKind kind = SampleKind::valid;
+    Form form = Form::passed_through;
+    unsigned runs = 0;  // Run flags
     Bytes bytes;
-    Picture picture;  // the expected colours, top row first
-    // The last row's padding, which a 16-, 24- or 32-bit file may lack:
-    // the reader drops padding there a byte at a time, and EOF is harmless.
+    // valid: the expected colours, top row first, and the last row's
+    // padding, which a 16-, 24- or 32-bit file may lack: the reader drops
+    // padding there a byte at a time, and EOF is harmless.
+    std::optional<Picture> picture;
     std::size_t droppable_tail = 0;
-};
-
-// A malformed file the check must refuse at every colour depth.
-struct CraftedBmp {
-    std::string name;
-    std::string fault;  // what is malformed, and what plain Allegro does with it
-    Bytes bytes;
-    std::string reason;  // the start of the reason the demo's load gives
-};
-
-// A file whose safety depends on the depth it is converted to: the sizes
-// around the load's memory budget, which counts both bitmaps and their
-// line pointers.
-struct BudgetBmp {
-    std::string name;
-    Bytes bytes;
-    int color_depth;
-    bool safe;
+    // faulty: what is malformed and what plain Allegro does with it, and
+    // the start of the reason the demo's load gives.
+    std::string fault, reason;
+    // by_depth: what it gives at each depth it is for.
+    std::vector<DepthOutcome> depths;
 };
 
 // By name in test listings, not as a dump of their bytes.
-void PrintTo(const ValidBmp &sample, std::ostream *os);
-void PrintTo(const CraftedBmp &sample, std::ostream *os);
-void PrintTo(const BudgetBmp &sample, std::ostream *os);
+void PrintTo(const BmpSample &sample, std::ostream *os);
 
-// Uncompressed 1, 4, 8, 16, 24 and 32 bits, RLE8, RLE4, bitfields and
-// OS/2 headers. The pictures use only colours every depth shows exactly.
-std::vector<ValidBmp> valid_bmps();
+// Every sample, once.
+const std::vector<BmpSample> &bmp_samples();
 
-// Valid files stored top-down (negative height) at every uncompressed
-// and bitfields format. Allegro's reader reads them correctly only where
-// long has 32 bits (Windows, 32-bit builds); with a 64-bit long the
-// height wraps, and the rewrite turns them bottom-up first.
-std::vector<ValidBmp> top_down_bmps();
+// The rows a table takes: of this kind, of one of these forms (any, if
+// none is given), in all of these runs.
+struct Tags {
+    SampleKind kind;
+    std::vector<Form> forms = {};
+    unsigned runs = 0;
+};
+std::vector<BmpSample> samples_with(const Tags &tags);
 
-// Valid files in forms the reader mishandles, which the rewrite turns
-// into ones it reads: the 52- to 124-byte headers, bitfields with an
-// alpha mask, pixels past the masks or the palette, RLE rows that run
-// into their padding.
-std::vector<ValidBmp> rewritten_bmps();
-
-// Valid files in forms Allegro's reader has no code for, which the
-// rewrite decodes or gives the 40-byte header: 2-bit palettes and the
-// OS/2 2.x header, whole and cut short, uncompressed and RLE24, and masks
-// the reader doesn't take.
-std::vector<ValidBmp> decoded_bmps();
-
-// Bitfields of every kind at 16 and 32 bits: channels from 1 bit to the
-// whole pixel, in several orders, with an alpha mask and without, under
-// each header that holds masks. A channel of no bits shows as 0.
-std::vector<ValidBmp> mask_layout_bmps();
-// A few of them, one of each kind, for the runs through the demo.
-std::vector<ValidBmp> mask_layout_bmps_on_screen();
-
-std::vector<CraftedBmp> crafted_bmps();
-
-// Malformed files in the forms the rewrite decodes: masks that are no
-// pixel format, 2-bit files cut short or past their palette, RLE24
-// streams that run past their picture, OS/2 2.x compressions not read.
-std::vector<CraftedBmp> decoded_faults();
-
-std::vector<BudgetBmp> depth_cases();
-
-// One row of raw 16- or 32-bit pixels under a 40-byte header and these
-// bitfields masks.
-Bytes bitfields_row(int bit_count, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
-                    const std::vector<std::uint32_t> &pixels);
-
-// An RLE8 file of the given size whose stream is only an end-of-bitmap
-// marker, so the size alone decides whether it is safe.
-Bytes blank_rle8(std::int32_t width, std::int32_t height);
-
-// The sample called `name`; throws if there is none, so a table that
-// picks samples by name fails instead of losing one to a rename.
-template <class Sample>
-const Sample &sample_named(const std::vector<Sample> &samples, const std::string &name)
-{
-    for (const Sample &sample : samples)
-        if (sample.name == name)
-            return sample;
-    throw std::runtime_error("no BMP sample named " + name);
-}
+// The sample called `name`; throws if there is none, or more than one,
+// so a test that picks a sample by name fails instead of losing it to a
+// rename.
+const BmpSample &sample_named(const std::string &name);

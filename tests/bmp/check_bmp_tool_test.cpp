@@ -35,31 +35,16 @@ ToolRun check_bmp(const Bytes &bytes, const std::string &depth, const std::strin
     return run;
 }
 
-const CraftedBmp &crafted(const std::string &name)
+// Loads at 16 bits, refused at 32: both bitmaps are counted there.
+const BmpSample &refused_at_32_only()
 {
-    static const std::vector<CraftedBmp> samples = [] {
-        std::vector<CraftedBmp> all = crafted_bmps();
-        for (CraftedBmp &sample : decoded_faults())
-            all.push_back(std::move(sample));
-        return all;
-    }();
-    return sample_named(samples, name);
-}
-
-// Refused at 32 bits only: both bitmaps are counted there.
-const BudgetBmp &refused_at_32_only()
-{
-    static const std::vector<BudgetBmp> cases = depth_cases();
-    for (const BudgetBmp &c : cases)
-        if (c.name == "rle8_both_bitmaps_counted" && c.color_depth == 32)
-            return c;
-    throw std::runtime_error("no depth case rle8_both_bitmaps_counted at 32");
+    return sample_named("rle8_both_bitmaps_counted");
 }
 
 TEST(CheckBmpTool, NamesTheReasonAndEndsWithThree)
 {
     for (const char *name : {"rle8_run_past_row", "bitfields16_masks_overlap", "v5_header_cut", "os2v2_huffman_1d"}) {
-        const CraftedBmp &sample = crafted(name);
+        const BmpSample &sample = sample_named(name);
         const ToolRun run = check_bmp(sample.bytes, "32");
         EXPECT_TRUE(run.status->is_code(3)) << name << ": " << run.status->describe();
         EXPECT_EQ(run.out.substr(0, 16 + sample.reason.size()), "magic_pink.bmp: " + sample.reason) << name;
@@ -69,10 +54,7 @@ TEST(CheckBmpTool, NamesTheReasonAndEndsWithThree)
 
 TEST(CheckBmpTool, SaysLoadsForWhatTheDemoDraws)
 {
-    std::vector<ValidBmp> samples = rewritten_bmps();
-    for (ValidBmp &sample : decoded_bmps())
-        samples.push_back(std::move(sample));
-    for (const ValidBmp &sample : samples) {
+    for (const BmpSample &sample : samples_with({SampleKind::valid, {Form::turned_over, Form::copied, Form::decoded}})) {
         const ToolRun run = check_bmp(sample.bytes, "16");
         EXPECT_TRUE(run.status->is_code(0)) << sample.name << ": " << run.status->describe();
         EXPECT_EQ(run.out, "loads\n") << sample.name;

@@ -1,8 +1,8 @@
-// The BMP samples through the real demo on Xvfb: each valid one is drawn
-// pixel for pixel and a key ends it with 0, top-down and rewritten ones
-// too, the sizes around the budget are judged by the screen's depth, and
-// the demo reads the file once and draws what it checked. The crafted
-// ones, which end it with status 3, are in exit_status_test.cpp's table.
+// The BMP samples tagged for X11 through the real demo on Xvfb: each valid
+// one is drawn pixel for pixel and a key ends it with 0, the sizes around
+// the budget are judged by the screen's depth, and the demo reads the file
+// once and draws what it checked. The faulty ones, which end it with
+// status 3, are in exit_status_test.cpp's table.
 #include "allegro_palette.h"
 #include "bmp_samples.h"
 #include "demo_test.h"
@@ -45,43 +45,43 @@ protected:
 
 // ---- Valid files -------------------------------------------------------
 
-class ValidOnScreen : public DemoTest, public testing::WithParamInterface<ValidBmp> {};
+class ValidOnScreen : public DemoTest, public testing::WithParamInterface<BmpSample> {};
 
 TEST_P(ValidOnScreen, IsDrawnOverCyanAndAKeyEndsIt)
 {
     DemoOnScreen *shown = show(kServerDepth, showing(GetParam().bytes));
     ASSERT_NE(shown, nullptr);
-    expect_picture(*shown, window_showing(GetParam().picture), kEightBits);
+    expect_picture(*shown, window_showing(*GetParam().picture), kEightBits);
     expect_key_ends_it(*shown, XK_space);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, ValidOnScreen, testing::ValuesIn(valid_bmps()),
+// The forms Allegro's reader reads, as they are or copied; one instance
+// per form, as two samples of different forms may share a name.
+INSTANTIATE_TEST_SUITE_P(PassedThrough, ValidOnScreen,
+                         testing::ValuesIn(samples_with({SampleKind::valid, {Form::passed_through}, kX11})),
                          [](const auto &info) { return info.param.name; });
-// Read as they are where long has 32 bits, turned bottom-up where it has 64.
-INSTANTIATE_TEST_SUITE_P(TopDown, ValidOnScreen, testing::ValuesIn(top_down_bmps()),
+INSTANTIATE_TEST_SUITE_P(TurnedOver, ValidOnScreen,
+                         testing::ValuesIn(samples_with({SampleKind::valid, {Form::turned_over}, kX11})),
                          [](const auto &info) { return info.param.name; });
-INSTANTIATE_TEST_SUITE_P(Rewritten, ValidOnScreen, testing::ValuesIn(rewritten_bmps()),
+INSTANTIATE_TEST_SUITE_P(Copied, ValidOnScreen, testing::ValuesIn(samples_with({SampleKind::valid, {Form::copied}, kX11})),
                          [](const auto &info) { return info.param.name; });
 
 // ---- Decoded forms, at 24 and 16 bits ---------------------------------
 
-// The forms the rewrite decodes, drawn on a 24-bit screen (32-bit
+// The forms the module decodes, drawn on a 24-bit screen (32-bit
 // bitmaps) and a 16-bit one, where the mask colour must survive the
 // reduction to 5-6-5 too.
 struct DecodedCase {
-    ValidBmp sample;
+    BmpSample sample;
     int server_depth;
 };
 void PrintTo(const DecodedCase &c, std::ostream *os) { *os << c.sample.name << " at " << c.server_depth; }
 
 std::vector<DecodedCase> decoded_cases()
 {
-    std::vector<ValidBmp> samples = decoded_bmps();
-    for (ValidBmp &sample : mask_layout_bmps_on_screen())
-        samples.push_back(std::move(sample));
     std::vector<DecodedCase> out;
     for (int depth : {24, 16})
-        for (const ValidBmp &sample : samples)
+        for (const BmpSample &sample : samples_with({SampleKind::valid, {Form::decoded}, kX11}))
             out.push_back({sample, depth});
     return out;
 }
@@ -93,7 +93,7 @@ TEST_P(DecodedOnScreen, IsDrawnOverCyanAndAKeyEndsIt)
     const DecodedCase &c = GetParam();
     DemoOnScreen *shown = show(c.server_depth, showing(c.sample.bytes));
     ASSERT_NE(shown, nullptr);
-    expect_picture(*shown, window_showing(c.sample.picture), c.server_depth == 16 ? Precision{5, 6, 5} : kEightBits);
+    expect_picture(*shown, window_showing(*c.sample.picture), c.server_depth == 16 ? Precision{5, 6, 5} : kEightBits);
     expect_key_ends_it(*shown, XK_space);
 }
 
@@ -113,7 +113,7 @@ void PrintTo(const SwappedFile &c, std::ostream *os) { *os << c.name; }
 std::vector<SwappedFile> swapped_files()
 {
     return {{"another_picture", bmp24(gradient_picture(60, 50))},
-            {"rle8_run_past_row", sample_named(crafted_bmps(), "rle8_run_past_row").bytes}};
+            {"rle8_run_past_row", sample_named("rle8_run_past_row").bytes}};
 }
 
 class OneReadTest : public DemoTest, public testing::WithParamInterface<SwappedFile> {};
@@ -160,52 +160,53 @@ int server_depth_for(int color_depth)
     }
 }
 
-std::int32_t header_field(const Bytes &bytes, std::size_t offset)
-{
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = v << 8 | bytes.at(offset + i);
-    return std::int32_t(v);
-}
+struct DepthCase {
+    BmpSample sample;
+    DepthOutcome outcome;
+};
+void PrintTo(const DepthCase &c, std::ostream *os) { *os << c.sample.name << " at " << c.outcome.depth; }
 
 // What loading it allocates, at the depth it is converted to.
-double bitmap_bytes(const BudgetBmp &c)
+double bitmap_bytes(const DepthCase &c)
 {
-    return double(header_field(c.bytes, 18)) * std::abs(double(header_field(c.bytes, 22)))
-        * ((c.color_depth + 7) / 8);
+    return double(std::int32_t(get32(c.sample.bytes, kWidthAt))) *
+           std::abs(double(std::int32_t(get32(c.sample.bytes, kHeightAt)))) * ((c.outcome.depth + 7) / 8);
 }
 
-// Safe files of gigabytes are left to the direct test: the demo would
-// really allocate them.
-std::vector<BudgetBmp> depth_cases_on_screen()
+// At the depths a screen gives; safe files of gigabytes are left to the
+// direct test: the demo would really allocate them.
+std::vector<DepthCase> depth_cases_on_screen()
 {
     constexpr double kMostBytes = 64.0 * 1024 * 1024;
-    std::vector<BudgetBmp> out;
-    for (const BudgetBmp &c : depth_cases())
-        if (server_depth_for(c.color_depth) != 0 && (!c.safe || bitmap_bytes(c) <= kMostBytes))
-            out.push_back(c);
+    std::vector<DepthCase> out;
+    for (const BmpSample &sample : samples_with({SampleKind::by_depth, {}, kX11}))
+        for (const DepthOutcome &outcome : sample.depths) {
+            const DepthCase c{sample, outcome};
+            if (server_depth_for(outcome.depth) != 0 && (!outcome.loads || bitmap_bytes(c) <= kMostBytes))
+                out.push_back(c);
+        }
     return out;
 }
 
-class DepthOnScreen : public RefusalTest, public testing::WithParamInterface<BudgetBmp> {};
+class DepthOnScreen : public RefusalTest, public testing::WithParamInterface<DepthCase> {};
 
 // The blank RLE bitmaps are all index 0: black once converted, the mask
 // colour at 8 bits, where the cyan shows as the palette's nearest entry.
 TEST_P(DepthOnScreen, IsRefusedOrDrawnAsItsDepthAllows)
 {
-    const BudgetBmp &c = GetParam();
-    const int server_depth = server_depth_for(c.color_depth);
-    if (!c.safe) {
-        expect_refused(server_depth, c.bytes, c.name + " at " + std::to_string(c.color_depth));
+    const DepthCase &c = GetParam();
+    const int server_depth = server_depth_for(c.outcome.depth);
+    if (!c.outcome.loads) {
+        expect_refused(server_depth, c.sample.bytes, c.sample.name + " at " + std::to_string(c.outcome.depth));
         return;
     }
     // A load at the memory budget decodes and converts tens of MiB, which
     // takes seconds more than the harness's budgets allow a plain image
     // when the machine is busy with the other tests.
     Deadline::set_default_scale(3);
-    DemoOnScreen *shown = show(server_depth, showing(c.bytes));
+    DemoOnScreen *shown = show(server_depth, showing(c.sample.bytes));
     ASSERT_NE(shown, nullptr);
-    const bool palette = c.color_depth == 8;
+    const bool palette = c.outcome.depth == 8;
     const Rgb seen = palette ? allegro_default_colour(allegro_nearest_default_entry(kCyan)) : Rgb{0, 0, 0};
     const Precision precision = palette ? Precision{6, 6, 6} : kEightBits;
     expect_picture(*shown, window_showing(Picture(kWindowWidth, kWindowHeight, seen)), precision);
@@ -214,7 +215,7 @@ TEST_P(DepthOnScreen, IsRefusedOrDrawnAsItsDepthAllows)
 
 INSTANTIATE_TEST_SUITE_P(Samples, DepthOnScreen, testing::ValuesIn(depth_cases_on_screen()),
                          [](const auto &info) {
-                             return info.param.name + "_at_" + std::to_string(info.param.color_depth);
+                             return info.param.sample.name + "_at_" + std::to_string(info.param.outcome.depth);
                          });
 
 }  // namespace

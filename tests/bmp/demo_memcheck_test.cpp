@@ -1,7 +1,7 @@
 // The demo under valgrind's memcheck: the launcher this program runs
-// exit_status_test.cpp's tables under (every crafted sample among them),
-// and valid samples drawn from memory, a key ending each; no invalid
-// read, write or free in any run.
+// exit_status_test.cpp's tables under (every faulty sample among them),
+// and the valid samples tagged for it drawn from memory, a key ending
+// each; no invalid read, write or free in any run.
 #include "bmp_samples.h"
 #include "launcher.h"
 #include "window_checks.h"
@@ -96,40 +96,29 @@ namespace {
 
 // ---- Valid files -------------------------------------------------------
 
-// Through the memory packfile: uncompressed, RLE, bitfields, and a file
-// without its last row's padding, whose load reads to the end of the bytes;
-// and each kind of rewrite: a newer header, an alpha mask, pixels past the
-// masks, rows turned over (where long has 64 bits), RLE runs cut.
-std::vector<ValidBmp> drawn_under_memcheck()
+// The valid samples tagged for memcheck: through the memory packfile
+// uncompressed, RLE and bitfields; each kind of copy (a newer header, an
+// alpha mask, pixels past the masks, rows turned over, RLE runs cut) and
+// of decoding (masks, 2-bit pixels, the OS/2 2.x header, RLE24); and a
+// file without its last row's padding, whose load reads to the end of
+// the bytes.
+std::vector<BmpSample> drawn_under_memcheck()
 {
-    const std::vector<ValidBmp> valid = valid_bmps(), top_down = top_down_bmps(), rewritten = rewritten_bmps(),
-                                decoded = decoded_bmps(), mask_layouts = mask_layout_bmps_on_screen();
-    std::vector<ValidBmp> out;
-    for (const char *name : {"rgb24", "rle8", "bitfields16_565"})
-        out.push_back(sample_named(valid, name));
-    ValidBmp cut = sample_named(valid, "rgb24");
+    std::vector<BmpSample> out = samples_with({SampleKind::valid, {}, kMemcheck});
+    BmpSample cut = sample_named("rgb24");
     cut.name = "rgb24_without_last_padding";
     cut.bytes.resize(cut.bytes.size() - cut.droppable_tail);
     out.push_back(cut);
-    for (const char *name : {"rgb24_top_down", "pal4_top_down"})
-        out.push_back(sample_named(top_down, name));
-    for (const char *name : {"v5_rgb24", "v3_bitfields32_8888", "v5_pal8_top_down", "v5_bitfields32_gap",
-                             "rle8_runs_cut_at_row_end", "rle4_runs_cut_at_row_end", "v5_rle8_to_padding"})
-        out.push_back(sample_named(rewritten, name));
-    // And each decoding: masks, 2-bit pixels, the OS/2 2.x header, RLE24.
-    for (const char *name : {"v5_bitfields16_4444", "pal2_colour", "os2v2_16_rgb24", "os2v2_rle24_runs"})
-        out.push_back(sample_named(decoded, name));
-    out.push_back(sample_named(mask_layouts, "alpha_bitfields32_a2r10g10b10"));
     return out;
 }
 
-class ValidUnderMemcheck : public LauncherTable<ValidBmp> {};
+class ValidUnderMemcheck : public LauncherTable<BmpSample> {};
 
 TEST_P(ValidUnderMemcheck, IsDrawnWithoutInvalidAccess)
 {
     DemoOnScreen *shown = show(kDepth24.depth, options(ImageFile::of(item().bytes)));
     ASSERT_NE(shown, nullptr);
-    expect_picture(*shown, window_showing(item().picture), kEightBits);
+    expect_picture(*shown, window_showing(*item().picture), kEightBits);
     expect_key_ends_it(*shown, XK_space);
 }
 
