@@ -5,6 +5,7 @@
 // Allegro's reader from the same bytes, copied or not: a crash there, or
 // a refusal, is a file the module let through wrongly.
 #include "bmp_plain.h"
+#include "bmp_writer.h"
 #include "checked_bmp.h"
 
 #include <allegro.h>
@@ -17,24 +18,16 @@
 
 namespace {
 
-std::uint32_t little_endian(const std::uint8_t *p, int bytes)
-{
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = v << 8 | p[i];
-    return v;
-}
-
 // Loads near the budget are valid but only cost time here. The newer
 // headers keep width and height where the 40-byte one has them.
 bool small_enough_to_load(const std::uint8_t *data, std::size_t size)
 {
     if (size < 26)
         return false;
-    const bool os2 = little_endian(data + 14, 4) == 12;
-    const int field = os2 ? 2 : 4;
-    const std::uint64_t w = little_endian(data + 18, field);
-    std::uint64_t h = little_endian(data + 18 + field, field);
+    const Bytes head(data, data + 26);
+    const bool os2 = get32(head, kInfoSizeAt) == 12;
+    const std::uint64_t w = os2 ? get16(head, kWidthAt) : get32(head, kWidthAt);
+    std::uint64_t h = os2 ? get16(head, kWidthAt + 2) : get32(head, kHeightAt);
     if (!os2 && std::int32_t(h) < 0)
         h = std::uint64_t(-std::int64_t(std::int32_t(h)));   // top-down
     return w * h <= (1u << 20);

@@ -11,11 +11,6 @@
 
 namespace {
 
-std::uint32_t get32(const Bytes &b, std::size_t at)
-{
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
-}
-
 // The sample as its indices and palette; empty if it isn't an
 // uncompressed bottom-up 8-bit BMP with a 40-byte header and 256 colours.
 struct Sample {
@@ -29,11 +24,11 @@ struct Sample {
 Sample read_sample(const Bytes &file)
 {
     Sample s;
-    if (file.size() < 54 + 1024 || get32(file, 14) != 40 || (get32(file, 28) & 0xFFFF) != 8 ||
-        get32(file, 30) != 0)
+    if (file.size() < 54 + 1024 || get32(file, kInfoSizeAt) != 40 || get16(file, kBitCountAt) != 8 ||
+        get32(file, kCompressionAt) != 0)
         return s;
-    const std::uint32_t offset = get32(file, 10);
-    const int width = int(get32(file, 18)), height = int(get32(file, 22));
+    const std::uint32_t offset = get32(file, kPixelOffsetAt);
+    const int width = int(get32(file, kWidthAt)), height = int(get32(file, kHeightAt));
     const std::size_t stride = (std::size_t(width) + 3) / 4 * 4;
     if (width <= 0 || height <= 0 || offset + stride * height > file.size())
         return s;

@@ -344,25 +344,17 @@ std::vector<WriterTable> writer_tables()
 
 // ---- Through the demo --------------------------------------------------
 
-std::uint32_t field(const Bytes &bmp, std::size_t offset, int bytes)
-{
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = v << 8 | (offset + i < bmp.size() ? bmp[offset + i] : 0);
-    return v;
-}
-
 // What the file keeps of a colour: a palette Allegro keeps at 6 bits a
 // channel, as VGA did; 16-bit pixels 5-5-5, or 5-6-5 with that green mask
 // (where every header that has masks keeps it, at byte 58).
 Precision precision_of(const Bytes &bmp)
 {
-    const bool os2 = field(bmp, 14, 4) == 12;
-    const std::uint32_t bits = field(bmp, os2 ? 24 : 28, 2);
+    const bool os2 = get32(bmp, kInfoSizeAt) == 12;
+    const std::uint32_t bits = get16(bmp, os2 ? 24 : kBitCountAt);
     if (bits <= 8)
         return {6, 6, 6};
     if (bits == 16)
-        return {5, !os2 && field(bmp, 30, 4) == 3 && field(bmp, 58, 4) == 0x07E0 ? 6 : 5, 5};
+        return {5, !os2 && get32(bmp, kCompressionAt) == 3 && get32(bmp, kRedMaskAt + 4) == 0x07E0 ? 6 : 5, 5};
     return kEightBits;
 }
 

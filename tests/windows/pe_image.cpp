@@ -11,8 +11,8 @@ class Reader {
 public:
     explicit Reader(const Bytes &file) : file_(file) {}
 
-    std::uint32_t u16(std::size_t at) const { need(at, 2); return file_[at] | file_[at + 1] << 8; }
-    std::uint32_t u32(std::size_t at) const { return u16(at) | std::uint32_t(u16(at + 2)) << 16; }
+    std::uint32_t u16(std::size_t at) const { need(at, 2); return get16(file_, at); }
+    std::uint32_t u32(std::size_t at) const { need(at, 4); return get32(file_, at); }
 
     std::string c_string(std::size_t at) const
     {
