@@ -3,7 +3,7 @@
 // as load_bitmap() loads the bytes the reader gets, so Allegro's own
 // reader proves it draws every plain form right; files in the plain form
 // go to it untouched, and the others as a copy in that form; every
-// crafted one is refused, for its reason; sizes are judged by the load's
+// faulty one is refused, for its reason; sizes are judged by the load's
 // budget, the plain copy counted.
 //
 // Only standard C++, GoogleTest and Allegro: the same test builds for
@@ -323,11 +323,11 @@ TEST_P(BitfieldsScaling, GivesEachChannelItsNearestEightBitValue)
 INSTANTIATE_TEST_SUITE_P(Samples, BitfieldsScaling, testing::ValuesIn(kScalingCases),
                          [](const testing::TestParamInfo<ScalingCase> &info) { return std::string(info.param.name); });
 
-// ---- Crafted files -----------------------------------------------------
+// ---- Faulty files -----------------------------------------------------
 
-class CraftedBmpTest : public testing::TestWithParam<BmpSample> {};
+class FaultyBmpTest : public testing::TestWithParam<BmpSample> {};
 
-TEST_P(CraftedBmpTest, IsRefusedAtEveryDepthForItsReason)
+TEST_P(FaultyBmpTest, IsRefusedAtEveryDepthForItsReason)
 {
     const BmpSample &sample = GetParam();
     ASSERT_NE(sample.reason, "");
@@ -338,7 +338,7 @@ TEST_P(CraftedBmpTest, IsRefusedAtEveryDepthForItsReason)
 }
 
 // A refused file gets no copy, and the reader no bytes.
-TEST_P(CraftedBmpTest, GetsNoCopy)
+TEST_P(FaultyBmpTest, GetsNoCopy)
 {
     const Bytes &bytes = GetParam().bytes;
     PlainBmp plain;
@@ -348,7 +348,7 @@ TEST_P(CraftedBmpTest, GetsNoCopy)
     EXPECT_EQ(plain.size, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, CraftedBmpTest, testing::ValuesIn(samples_with({SampleKind::faulty})), sample_name);
+INSTANTIATE_TEST_SUITE_P(Samples, FaultyBmpTest, testing::ValuesIn(samples_with({SampleKind::faulty})), sample_name);
 
 // ---- Sizes around the budget -------------------------------------------
 
