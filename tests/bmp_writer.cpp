@@ -4,13 +4,12 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace {
-
-// Rows are padded to a multiple of four bytes.
 std::size_t row_stride(int width, int bits_per_pixel)
 {
     return (std::size_t(width) * bits_per_pixel + 31) / 32 * 4;
 }
+
+namespace {
 
 constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kOs2Rle24 = 4,
                         kBiAlphaBitfields = 6;

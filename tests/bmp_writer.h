@@ -127,6 +127,9 @@ struct BmpLayout {
 // and biSizeImage counts them. The one place the tests lay out a header.
 Bytes bmp_file(const BmpLayout &layout, const Bytes &pixels);
 
+// The bytes of a row of uncompressed pixels, padded to a multiple of four.
+std::size_t row_stride(int width, int bits_per_pixel);
+
 // The pixel packers: a picture's rows as `layout` stores them, padded to
 // four bytes, or its RLE stream.
 Bytes pixel_rows(const Picture &picture, const BmpLayout &layout);

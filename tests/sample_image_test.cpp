@@ -29,7 +29,7 @@ Sample read_sample(const Bytes &file)
         return s;
     const std::uint32_t offset = get32(file, kPixelOffsetAt);
     const int width = int(get32(file, kWidthAt)), height = int(get32(file, kHeightAt));
-    const std::size_t stride = (std::size_t(width) + 3) / 4 * 4;
+    const std::size_t stride = row_stride(width, 8);
     if (width <= 0 || height <= 0 || offset + stride * height > file.size())
         return s;
     for (int i = 0; i < 256; ++i) {

@@ -302,7 +302,7 @@ Bytes bitfields_row(const ScalingCase &c, const std::vector<std::uint32_t> &pixe
     Bytes row;
     for (std::uint32_t v : pixels)
         c.bit_count == 16 ? put16(row, v) : put32(row, v);
-    row.resize((row.size() + 3) / 4 * 4, 0);
+    row.resize(row_stride(int(pixels.size()), c.bit_count), 0);
     return bmp_file(layout, row);
 }
 

@@ -107,11 +107,6 @@ Bytes rle24_file(std::int32_t width, std::int32_t height, const Bytes &stream)
     return bmp_file(l, stream);
 }
 
-std::size_t row_stride(int width, int bits)
-{
-    return (std::size_t(width) * bits + 31) / 32 * 4;
-}
-
 // A picture's rows at 16 (5-5-5), 24 or 32 bits, or under bitfields masks
 // (no alpha), bottom row first (or top row first).
 Bytes colour_rows(const Picture &p, int bits, std::initializer_list<std::uint32_t> masks = {}, bool top_down = false)
