@@ -12,6 +12,8 @@
  *   Its last 24 bytes (units, recording order, halftoning, colour
  *   encoding) don't change the pixels. Its palette has four bytes an
  *   entry, as the Windows one does; OS/2 1.x's has three.
+ * - bfOffBits 0 in a 12- or 40-byte header without masks means the
+ *   pixels right after the header, as every reader takes it.
  */
 
 #include "bmp_format.h"
@@ -21,46 +23,45 @@
 
 namespace {
 
-constexpr std::uint32_t kOs2v2MinInfoSize = 16;   // cut short after the bit count
-constexpr std::uint32_t kOs2v2InfoSize = 64;
-
 bool windows_header(std::uint32_t info_size)
 {
     return info_size == 40 || info_size == 52 || info_size == 56 || info_size == 108 || info_size == 124;
 }
 
-std::string pixels(std::int64_t count)
+std::string hex(std::uint32_t value, int digits)
 {
-    return std::to_string(count) + (count == 1 ? " pixel" : " pixels");
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*x", digits, unsigned(value));
+    return text;
 }
 
 }  // namespace
 
 bool BmpHeaders::os2_v2() const
 {
-    return info_size >= kOs2v2MinInfoSize && info_size <= kOs2v2InfoSize && !windows_header(info_size);
+    return info_size >= 16 && info_size <= 64 && !windows_header(info_size);
 }
 
 Encoding BmpHeaders::encoding() const
 {
-    switch (compression) {
-        case kBiRgb:
-            return Encoding::kRows;
-        case kBiRle8:
-            return Encoding::kRle8;
-        case kBiRle4:
-            return Encoding::kRle4;
-        case kBiBitfields:
-            return os2_v2() ? Encoding::kHuffman1d : Encoding::kBitfields;
-        case kBiJpeg:
-            return os2_v2() ? Encoding::kRle24 : Encoding::kJpeg;
-        case kBiPng:
-            return os2_v2() ? Encoding::kUnknown : Encoding::kPng;
-        case kBiAlphaBitfields:
-            return os2_v2() ? Encoding::kUnknown : Encoding::kBitfields;
-        default:
-            return Encoding::kUnknown;
-    }
+    // By compression code, in a Windows header and in OS/2 2.x's, which
+    // gives 3 and 4 meanings of its own.
+    static const Encoding kByCode[][2] = {
+        {Encoding::kRows, Encoding::kRows},
+        {Encoding::kRle8, Encoding::kRle8},
+        {Encoding::kRle4, Encoding::kRle4},
+        {Encoding::kBitfields, Encoding::kHuffman1d},
+        {Encoding::kJpeg, Encoding::kRle24},
+        {Encoding::kPng, Encoding::kUnknown},
+        {Encoding::kBitfields, Encoding::kUnknown},   // BI_ALPHABITFIELDS
+    };
+    return compression < 7 ? kByCode[compression][os2_v2()] : Encoding::kUnknown;
+}
+
+std::uint32_t BmpHeaders::rle_bits() const
+{
+    const Encoding e = encoding();
+    return e == Encoding::kRle8 ? 8 : e == Encoding::kRle4 ? 4 : e == Encoding::kRle24 ? 24 : 0;
 }
 
 std::uint32_t BmpHeaders::mask_count() const
@@ -72,7 +73,12 @@ std::uint32_t BmpHeaders::mask_count() const
 
 std::uint32_t BmpHeaders::tables_end() const
 {
-    return mask_count() ? std::max(header_end(), kHeadersSize + kMaskSize * mask_count()) : header_end();
+    return std::max(header_end(), mask_count() ? kHeadersSize + kMaskSize * mask_count() : 0);
+}
+
+std::uint32_t BmpHeaders::pixels_at() const
+{
+    return offset_bits == 0 && mask_count() == 0 && plain_header() ? header_end() : offset_bits;
 }
 
 std::string parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHeaders &h)
@@ -123,13 +129,6 @@ std::uint64_t row_stride(std::uint64_t width, std::uint32_t bit_count)
     return (width * bit_count + 31) / 32 * 4;
 }
 
-std::string hex(std::uint32_t value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*x", digits, unsigned(value));
-    return text;
-}
-
 std::string bitfields_channels(const BmpHeaders &h, Channel channels[4])
 {
     static const char *const kNames[] = {"red", "green", "blue", "alpha"};
@@ -157,71 +156,4 @@ std::string bitfields_channels(const BmpHeaders &h, Channel channels[4])
                        hex(channels[j].mask, digits) + " and " + hex(mask, digits) + " overlap";
     }
     return "";
-}
-
-std::string walk_rle(const unsigned char *stream, std::size_t size, int bits, std::int64_t width,
-                     std::int64_t height, std::int64_t row_limit, RleVisitor &visitor)
-{
-    const std::string name = "RLE" + std::to_string(bits);
-    const std::size_t value_size = bits == 24 ? 3 : 1;
-    std::int64_t line = height - 1, pos = 0;
-    std::size_t i = 0;
-
-    auto row = [&] { return name + " row " + std::to_string(height - line) + " from the bottom"; };
-    auto past = [&](const char *goes, std::int64_t end) {
-        return row() + goes + pixels(end - width) + " past the image's width of " + std::to_string(width);
-    };
-    auto ends = [&] {
-        return "the " + name + " stream ends in row " + std::to_string(height - line) +
-               " from the bottom, before its end-of-bitmap marker";
-    };
-
-    for (;;) {
-        if (size - i < 2)
-            return ends();
-        const int count = stream[i], code = stream[i + 1];
-        if (count > 0) {   // a run of one value
-            if (size - i < 1 + value_size)
-                return ends();
-            if (pos + count > row_limit)
-                return past(" runs ", pos + count);
-            visitor.run(pos, line, count, stream + i + 1);
-            pos += count;
-            i += 1 + value_size;
-        }
-        else if (code == 0 || code == 1) {
-            i += 2;
-            if (code == 1) {
-                visitor.end_of_bitmap();
-                return "";
-            }
-            visitor.end_of_line();
-            if (--line < 0)   // after the top row, end-of-bitmap marker or not
-                return "";
-            pos = 0;
-        }
-        else if (code == 2) {   // a delta: right and up, across pixels left blank
-            if (size - i < 4)
-                return ends();
-            const int right = stream[i + 2], up = stream[i + 3];
-            if (pos + right > width)
-                return past(" moves ", pos + right);
-            if (up > line)
-                return row() + " moves " + std::to_string(up - line) + " rows above the image's top";
-            visitor.delta(right, up);
-            pos += right;
-            line -= up;
-            i += 4;
-        }
-        else {   // an absolute run, padded to a 16-bit word
-            const std::size_t run_size = ((std::size_t(code) * unsigned(bits) + 7) / 8 + 1) / 2 * 2;
-            if (pos + code > row_limit)
-                return past(" runs ", pos + code);
-            if (size - i - 2 < run_size)
-                return ends();
-            visitor.absolute(pos, line, code, stream + i + 2);
-            pos += code;
-            i += 2 + run_size;
-        }
-    }
 }
