@@ -19,20 +19,12 @@
 #include "bmp_format.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
 bool windows_header(std::uint32_t info_size)
 {
     return info_size == 40 || info_size == 52 || info_size == 56 || info_size == 108 || info_size == 124;
-}
-
-std::string hex(std::uint32_t value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*x", digits, unsigned(value));
-    return text;
 }
 
 }  // namespace
@@ -81,6 +73,11 @@ std::uint32_t BmpHeaders::pixels_at() const
     return offset_bits == 0 && mask_count() == 0 && plain_header() ? header_end() : offset_bits;
 }
 
+std::uint32_t BmpHeaders::palette_given() const
+{
+    return colours_used > 0 && colours_used < 256 ? colours_used : 1u << std::min(bit_count, 8u);
+}
+
 std::string parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHeaders &h)
 {
     h = BmpHeaders();
@@ -119,41 +116,13 @@ std::string parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHe
 
     if (size < h.tables_end())
         return "the file ends inside its bitfields masks";
-    for (std::uint32_t i = 0; i < h.mask_count(); ++i)
-        h.masks[i] = get32(data + kHeadersSize + kMaskSize * i);
-    return "";
-}
-
-std::uint64_t row_stride(std::uint64_t width, std::uint32_t bit_count)
-{
-    return (width * bit_count + 31) / 32 * 4;
-}
-
-std::string bitfields_channels(const BmpHeaders &h, Channel channels[4])
-{
-    static const char *const kNames[] = {"red", "green", "blue", "alpha"};
-    const int digits = h.bit_count == 16 ? 4 : 8;
-    for (int i = 0; i < 4; ++i) {
-        const std::uint32_t mask = h.masks[i];
-        Channel &c = channels[i];
-        c = Channel();
-        c.mask = mask;
-        if (mask == 0)
-            continue;
-        while (!(mask >> c.shift & 1))
+    for (std::uint32_t i = 0; i < h.mask_count(); ++i) {
+        Channel &c = h.channels[i];
+        c.mask = get32(data + kHeadersSize + kMaskSize * i);
+        while (c.mask && !(c.mask >> c.shift & 1))
             ++c.shift;
-        while (c.shift + c.bits < 32 && (mask >> (c.shift + c.bits) & 1))
+        while (c.shift + c.bits < 32 && (c.mask >> (c.shift + c.bits) & 1))
             ++c.bits;
-        const std::string name = std::string(kNames[i]) + " mask " + hex(mask, digits);
-        if (c.shift + c.bits < 32 && mask >> (c.shift + c.bits) != 0)
-            return "bitfields with a " + name + " whose bits are not contiguous";
-        if (h.bit_count < 32 && mask >> h.bit_count != 0)
-            return std::to_string(h.bit_count) + "-bit bitfields with a " + name + " past the pixel's " +
-                   std::to_string(h.bit_count) + " bits";
-        for (int j = 0; j < i; ++j)
-            if (channels[j].mask & mask)
-                return std::string("bitfields whose ") + kNames[j] + " and " + kNames[i] + " masks " +
-                       hex(channels[j].mask, digits) + " and " + hex(mask, digits) + " overlap";
     }
     return "";
 }

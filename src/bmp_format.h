@@ -1,8 +1,7 @@
 /*
  * The BMP format, in the one place that knows it: the header sizes and
- * compression codes, the little-endian fields, the headers parsed into
- * the one record every later step reads, the row stride and the
- * bitfields masks' channels.
+ * compression codes, the little-endian fields, and the headers parsed
+ * into the one record every later step reads.
  */
 
 #ifndef MAGIC_PINK_BMP_FORMAT_H
@@ -35,8 +34,23 @@ inline std::uint32_t get32(const unsigned char *p)
     return get16(p) | get16(p + 2) << 16;
 }
 
+// Uncompressed rows are padded to four bytes.
+inline std::uint64_t row_stride(std::uint64_t width, std::uint32_t bit_count)
+{
+    return (width * bit_count + 31) / 32 * 4;
+}
+
 // How the pixels are stored, from the header's kind and compression.
 enum class Encoding { kRows, kBitfields, kRle8, kRle4, kRle24, kJpeg, kPng, kHuffman1d, kUnknown };
+
+// One channel of a bitfields pixel: the bits of its mask from `shift` on
+// that are ones, which are all of them where the mask is contiguous. A
+// mask of no bits is a channel of none, whose value is 0.
+struct Channel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+};
 
 /* Both headers, as the format means their fields: the width and height
  * signed (OS/2 1.x's 16-bit ones unsigned), a field past a cut-short
@@ -51,7 +65,7 @@ struct BmpHeaders {
     std::uint32_t compression = kBiRgb;
     std::uint32_t colours_used = 0;
     std::uint32_t pixels_per_metre[2] = {0, 0};
-    std::uint32_t masks[4] = {0, 0, 0, 0};   // red, green, blue, alpha
+    Channel channels[4];   // red, green, blue, alpha
 
     bool os2_v1() const { return info_size == kOs2InfoHeaderSize; }
     bool os2_v2() const;   // 16 to 64 bytes, the sizes no Windows header has
@@ -62,7 +76,9 @@ struct BmpHeaders {
     std::uint32_t header_end() const { return kFileHeaderSize + info_size; }
     std::uint32_t tables_end() const;   // past the headers and any masks: where a palette starts
     std::uint32_t pixels_at() const;
+    std::uint32_t palette_given() const;   // the palette's entries, from biClrUsed or the bit count
     std::uint64_t rows() const { return std::uint64_t(height < 0 ? -height : height); }
+    std::uint64_t stride() const { return row_stride(std::uint64_t(width), bit_count); }
     bool has_palette() const { return encoding() != Encoding::kBitfields && bit_count <= 8; }
 };
 
@@ -70,21 +86,5 @@ struct BmpHeaders {
  * they are not a BMP file's: empty, no "BM", cut short, an info header of
  * no known size. */
 std::string parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHeaders &headers);
-
-// Uncompressed rows are padded to four bytes.
-std::uint64_t row_stride(std::uint64_t width, std::uint32_t bit_count);
-
-// One channel of a bitfields pixel: its bits, from `shift` up; a mask of
-// no bits is a channel of none, whose value is 0.
-struct Channel {
-    std::uint32_t mask = 0;
-    int shift = 0;
-    int bits = 0;
-};
-
-/* The red, green, blue and alpha channels of the header's masks, or why
- * the masks are no pixel format: bits that aren't contiguous, masks that
- * overlap, or bits past the pixel's. */
-std::string bitfields_channels(const BmpHeaders &headers, Channel channels[4]);
 
 #endif

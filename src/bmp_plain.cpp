@@ -23,13 +23,13 @@
 
 #include "bmp_format.h"
 #include "bmp_plain_writer.h"
-#include "bmp_rle.h"
 
 #include <allegro.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -42,11 +42,40 @@ std::string number(std::int64_t n)
     return std::to_string(n);
 }
 
+std::string hex(std::uint32_t value, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*x", digits, unsigned(value));
+    return text;
+}
+
+// Why bitfields masks are no pixel format: bits that aren't contiguous,
+// bits past the pixel's, or masks that overlap.
+std::string bitfields_refusal(const BmpHeaders &h)
+{
+    static const char *const kNames[] = {"red", "green", "blue", "alpha"};
+    const int digits = h.bit_count == 16 ? 4 : 8;
+    for (int i = 0; i < 4; ++i) {
+        const Channel &c = h.channels[i];
+        const std::string name = std::string(kNames[i]) + " mask " + hex(c.mask, digits);
+        if (c.shift + c.bits < 32 && c.mask >> (c.shift + c.bits) != 0)
+            return "bitfields with a " + name + " whose bits are not contiguous";
+        if (h.bit_count < 32 && c.mask >> h.bit_count != 0)
+            return std::to_string(h.bit_count) + "-bit bitfields with a " + name + " past the pixel's " +
+                   std::to_string(h.bit_count) + " bits";
+        for (int j = 0; j < i; ++j)
+            if (h.channels[j].mask & c.mask)
+                return std::string("bitfields whose ") + kNames[j] + " and " + kNames[i] + " masks " +
+                       hex(h.channels[j].mask, digits) + " and " + hex(c.mask, digits) + " overlap";
+    }
+    return "";
+}
+
 /* Why the headers describe no picture this module reads: a bit count
  * that its encoding has no pixels of, an encoding that isn't read, masks
- * that are no pixel format (their channels go into `channels`), a size
- * no bitmap has, or pixels outside the file. */
-std::string header_refusal(const BmpHeaders &h, std::size_t size, Channel channels[4])
+ * that are no pixel format, a size no bitmap has, or pixels outside the
+ * file. */
+std::string header_refusal(const BmpHeaders &h, std::size_t size)
 {
     const std::uint32_t bits = h.bit_count, rle_bits = h.rle_bits();
     const std::string at_bits = " at " + number(bits) + " bits per pixel: ";
@@ -62,7 +91,7 @@ std::string header_refusal(const BmpHeaders &h, std::size_t size, Channel channe
         case Encoding::kBitfields: {
             if (bits != 16 && bits != 32)
                 return "bitfields" + at_bits + "only 16 and 32 are read";
-            const std::string why = bitfields_channels(h, channels);
+            const std::string why = bitfields_refusal(h);
             if (!why.empty())
                 return why;
             break;
@@ -124,7 +153,7 @@ int bitmap_depth(const BmpHeaders &h, const PlainForm &form)
     if (form.bit_count <= 8)
         return 8;
     if (form.compression == kBiBitfields && form.bit_count == 16)
-        return h.masks[1] == 0x07E0 ? 16 : 15;
+        return h.channels[1].mask == 0x07E0 ? 16 : 15;
     return int(form.bit_count);
 }
 
@@ -162,44 +191,10 @@ std::string budget_refusal(const BmpHeaders &h, const PlainForm &form, std::uint
 
 // ---- The pixels --------------------------------------------------------
 
-// The plain form's pixels: the file's, or those the reader has code for.
-// It decodes bitfields of the usual masks only, whatever the alpha mask.
-void choose_pixels(const BmpHeaders &h, PlainForm &form)
-{
-    const Encoding e = h.encoding();
-    const std::uint32_t r = h.masks[0], g = h.masks[1], b = h.masks[2];
-    const bool reader_masks = h.bit_count == 16
-                                  ? b == 0x001F && ((r == 0x7C00 && g == 0x03E0) || (r == 0xF800 && g == 0x07E0))
-                                  : r == 0xFF0000 && g == 0x00FF00 && b == 0x0000FF;
-    form.bit_count = h.bit_count == 2 ? 4 : h.bit_count;
-    form.compression = e == Encoding::kRle8 ? kBiRle8 : e == Encoding::kRle4 ? kBiRle4 : kBiRgb;
-    if (e == Encoding::kBitfields && reader_masks)
-        form.compression = kBiBitfields;
-    else if (e == Encoding::kBitfields || e == Encoding::kRle24)
-        form.bit_count = 24;
-    form.pixels_size = row_stride(std::uint64_t(h.width), form.bit_count) * h.rows();
-}
-
-// Is the file in the plain form already (bmp_plain_writer.h)?
-bool is_plain(const BmpHeaders &h, const PlainForm &form)
-{
-    if (!h.plain_header())
-        return false;
-    switch (h.encoding()) {
-        case Encoding::kRows:
-            return h.height > 0 && h.bit_count != 2;
-        case Encoding::kBitfields:
-            return h.height > 0 && h.compression == kBiBitfields && form.compression == kBiBitfields &&
-                   h.pixels_at() == h.tables_end();
-        default:
-            return h.rle_bits() != 24 && !form.cut_runs;
-    }
-}
-
 // The bytes the rows take in the file; see the notes on missing bytes.
 std::uint64_t rows_size(const BmpHeaders &h)
 {
-    const std::uint64_t width = std::uint64_t(h.width), stride = row_stride(width, h.bit_count);
+    const std::uint64_t width = std::uint64_t(h.width), stride = h.stride();
     const bool whole_last_row = h.bit_count == 1 || h.bit_count == 4 || h.bit_count == 8;
     return stride * (h.rows() - 1) + (whole_last_row ? stride : (width * h.bit_count + 7) / 8);
 }
@@ -207,7 +202,7 @@ std::uint64_t rows_size(const BmpHeaders &h)
 // The highest palette index in uncompressed rows, all present.
 int max_row_index(const BmpHeaders &h, const unsigned char *pixels)
 {
-    const std::uint64_t width = std::uint64_t(h.width), stride = row_stride(width, h.bit_count);
+    const std::uint64_t width = std::uint64_t(h.width), stride = h.stride();
     const unsigned bits = h.bit_count, per_byte = 8 / bits, mask = (1u << bits) - 1;
     int max_index = 0;
     for (std::uint64_t y = 0; y < h.rows(); ++y)
@@ -221,43 +216,34 @@ int max_row_index(const BmpHeaders &h, const unsigned char *pixels)
 std::string judge(const unsigned char *data, std::size_t size, int color_depth, PlainBmp &plain)
 {
     BmpHeaders h;
-    PlainForm form;
     std::string why = parse_bmp_headers(data, size, h);
     if (why.empty())
-        why = header_refusal(h, size, form.channels);
+        why = header_refusal(h, size);
     if (!why.empty())
         return why;
     const unsigned char *pixels = data + h.pixels_at();
     const std::size_t present = size - h.pixels_at();
 
     // The palette as the reader counts it, of the bytes before the pixels.
-    const std::uint32_t palette_room = h.pixels_at() - h.tables_end();
-    const std::uint32_t reader_entries = std::min(256u, h.os2_v1() ? palette_room / 3 : (palette_room + 1) / 4);
+    const std::uint32_t room = h.pixels_at() - h.tables_end();
+    const std::uint32_t reader_entries = std::min(256u, h.os2_v1() ? room / 3 : (room + 1) / 4);
     if (h.has_palette() && reader_entries == 0)
         return (h.bit_count == 8 ? "an " : "a ") + number(h.bit_count) + "-bit palette image without a palette";
 
-    choose_pixels(h, form);
-    // A copy holds the palette the header gives, as much as is there.
     const std::uint32_t indices = 1u << std::min(h.bit_count, 8u);
-    const std::uint32_t given = h.colours_used > 0 && h.colours_used < 256 ? h.colours_used : indices;
     RleWalk walk;
     if (h.rle_bits()) {
         // Absolute runs need reading for their indices only where the palette lacks some.
-        why = walk_rle(h, pixels, present, std::min(reader_entries, given) < indices, walk);
+        why = walk_rle(h, pixels, present, std::min(reader_entries, h.palette_given()) < indices, walk);
         if (!why.empty())
             return why;
-        if (h.rle_bits() != 24) {
-            form.cut_runs = walk.cut;
-            form.pixels_size = walk.cut ? walk.cut_size : present;
-        }
     }
-    const bool copied = !is_plain(h, form);
-    form.palette_size = h.has_palette() ? std::min(copied ? 4 * given : palette_room, palette_room) : 0;
-    why = budget_refusal(h, form, size + (copied ? form.file_size() : 0), color_depth);
+    const PlainForm form = plain_form(h, walk, present);
+    why = budget_refusal(h, form, size + (form.is_the_file ? 0 : form.file_size()), color_depth);
     if (!why.empty())
         return why;
 
-    const std::uint32_t entries = copied ? (form.palette_size + 1) / 4 : reader_entries;
+    const std::uint32_t entries = form.is_the_file ? reader_entries : (form.palette_size + 1) / 4;
     int max_index = walk.max_index;
     if (!h.rle_bits()) {
         if (rows_size(h) > present)
@@ -270,7 +256,7 @@ std::string judge(const unsigned char *data, std::size_t size, int color_depth, 
 
     plain.data = data;
     plain.size = size;
-    if (copied) {
+    if (!form.is_the_file) {
         write_plain_bmp(h, form, data, size, plain.copy);
         plain.data = plain.copy.data();
         plain.size = plain.copy.size();

@@ -6,8 +6,6 @@
 
 #include "bmp_plain_writer.h"
 
-#include "bmp_rle.h"
-
 #include <algorithm>
 
 namespace {
@@ -49,8 +47,8 @@ void write_rows(const BmpHeaders &h, const PlainForm &form, const unsigned char 
                 Bytes &out)
 {
     const std::uint64_t width = std::uint64_t(h.width), rows = h.rows();
-    const std::uint64_t stride = row_stride(width, h.bit_count), out_stride = row_stride(width, form.bit_count);
-    const ChannelScale red(form.channels[0]), green(form.channels[1]), blue(form.channels[2]);
+    const std::uint64_t stride = h.stride(), out_stride = row_stride(width, form.bit_count);
+    const ChannelScale red(h.channels[0]), green(h.channels[1]), blue(h.channels[2]);
     for (std::uint64_t y = 0; y < rows; ++y) {
         const std::uint64_t at = (h.height < 0 ? rows - 1 - y : y) * stride;
         const unsigned char *in = pixels + at;
@@ -76,6 +74,34 @@ void write_rows(const BmpHeaders &h, const PlainForm &form, const unsigned char 
 }
 
 }  // namespace
+
+PlainForm plain_form(const BmpHeaders &h, const RleWalk &walk, std::size_t present)
+{
+    const Encoding e = h.encoding();
+    const std::uint32_t r = h.channels[0].mask, g = h.channels[1].mask, b = h.channels[2].mask;
+    const bool reader_masks = h.bit_count == 16
+                                  ? b == 0x001F && ((r == 0x7C00 && g == 0x03E0) || (r == 0xF800 && g == 0x07E0))
+                                  : r == 0xFF0000 && g == 0x00FF00 && b == 0x0000FF;
+    PlainForm form;
+    form.bit_count = h.bit_count == 2 ? 4 : h.bit_count;
+    form.compression = e == Encoding::kRle8 ? kBiRle8 : e == Encoding::kRle4 ? kBiRle4 : kBiRgb;
+    if (e == Encoding::kBitfields && reader_masks)   // whatever the alpha mask
+        form.compression = kBiBitfields;
+    else if (e == Encoding::kBitfields || e == Encoding::kRle24)
+        form.bit_count = 24;
+    const bool runs = form.compression == kBiRle8 || form.compression == kBiRle4;
+    form.cut_runs = runs && walk.cut;
+    form.pixels_size = runs ? (walk.cut ? walk.cut_size : present)
+                            : row_stride(std::uint64_t(h.width), form.bit_count) * h.rows();
+
+    const bool rows = e == Encoding::kRows && h.bit_count != 2;
+    const bool masks = form.compression == kBiBitfields && h.compression == kBiBitfields &&
+                       h.pixels_at() == h.tables_end();
+    form.is_the_file = h.plain_header() && ((h.height > 0 && (rows || masks)) || (runs && !walk.cut));
+    const std::uint32_t room = h.pixels_at() - h.tables_end();
+    form.palette_size = h.has_palette() ? std::min(form.is_the_file ? room : 4 * h.palette_given(), room) : 0;
+    return form;
+}
 
 void write_plain_bmp(const BmpHeaders &h, const PlainForm &form, const unsigned char *data, std::size_t size,
                      Bytes &out)

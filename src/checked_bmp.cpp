@@ -18,7 +18,8 @@
 
 namespace {
 
-// The bytes a memory packfile serves, read only, and how far it has read.
+// The bytes a memory packfile serves, and how far it has read. Allegro
+// wants every entry of its vtable; the bytes are the caller's, read only.
 struct MemoryFile {
     const unsigned char *data;
     std::size_t size, pos;
@@ -35,14 +36,12 @@ int memory_getc(void *userdata)
     return f.pos < f.size ? f.data[f.pos++] : EOF;
 }
 
-// Only the byte just read can go back: the bytes are read only.
 int memory_ungetc(int c, void *userdata)
 {
     MemoryFile &f = file_of(userdata);
-    if (f.pos == 0 || f.data[f.pos - 1] != c)
-        return EOF;
-    --f.pos;
-    return c;
+    const bool back = f.pos > 0 && f.data[f.pos - 1] == c;   // only the byte just read can go back
+    f.pos -= back;
+    return back ? c : EOF;
 }
 
 long memory_fread(void *p, long n, void *userdata)
@@ -57,12 +56,9 @@ long memory_fread(void *p, long n, void *userdata)
 int memory_fseek(void *userdata, int offset)
 {
     MemoryFile &f = file_of(userdata);
-    if (offset < 0 || std::size_t(offset) > f.size - f.pos) {
-        f.pos = f.size;
-        return -1;
-    }
-    f.pos += std::size_t(offset);
-    return 0;
+    const bool within = offset >= 0 && std::size_t(offset) <= f.size - f.pos;
+    f.pos = within ? f.pos + std::size_t(offset) : f.size;
+    return within ? 0 : -1;
 }
 
 int memory_feof(void *userdata)
@@ -70,7 +66,6 @@ int memory_feof(void *userdata)
     return file_of(userdata).pos >= file_of(userdata).size;
 }
 
-// Allegro wants every entry; the bytes are the caller's, and never written.
 int memory_fclose(void *) { return 0; }
 int memory_putc(int, void *) { return EOF; }
 long memory_fwrite(const void *, long, void *) { return 0; }
