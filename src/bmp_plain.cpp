@@ -37,11 +37,6 @@ namespace {
 // Bitmaps within the budget can't wrap create_bitmap_ex()'s int sizes.
 static_assert(kBmpLoadBudget < std::uint64_t(INT_MAX), "the budget must stay within int arithmetic");
 
-std::string number(std::int64_t n)
-{
-    return std::to_string(n);
-}
-
 std::string hex(std::uint32_t value, int digits)
 {
     char text[16];
@@ -78,7 +73,7 @@ std::string bitfields_refusal(const BmpHeaders &h)
 std::string header_refusal(const BmpHeaders &h, std::size_t size)
 {
     const std::uint32_t bits = h.bit_count, rle_bits = h.rle_bits();
-    const std::string at_bits = " at " + number(bits) + " bits per pixel: ";
+    const std::string at_bits = " at " + std::to_string(bits) + " bits per pixel: ";
     switch (h.encoding()) {
         case Encoding::kRows: {
             // OS/2 1.x has no 2-bit pixels.
@@ -98,11 +93,12 @@ std::string header_refusal(const BmpHeaders &h, std::size_t size)
         }
         case Encoding::kRle8:
         case Encoding::kRle4:
-        case Encoding::kRle24:
+        case Encoding::kRle24: {
+            const std::string rle = "RLE" + std::to_string(rle_bits);
             if (bits != rle_bits)
-                return "RLE" + number(rle_bits) + " compression" + at_bits + "RLE" + number(rle_bits) + " is read at " +
-                       number(rle_bits) + " bits only";
+                return rle + " compression" + at_bits + rle + " is read at " + std::to_string(rle_bits) + " bits only";
             break;
+        }
         case Encoding::kJpeg:
             return "JPEG inside a BMP file, which is not read: save it uncompressed";
         case Encoding::kPng:
@@ -110,25 +106,25 @@ std::string header_refusal(const BmpHeaders &h, std::size_t size)
         case Encoding::kHuffman1d:
             return "OS/2 Huffman 1D compression, which is not read: save it uncompressed";
         case Encoding::kUnknown:
-            return "compression " + number(h.compression) + ", which is not " +
+            return "compression " + std::to_string(h.compression) + ", which is not " +
                    (h.os2_v2() ? "an OS/2 BMP compression" : "a BMP compression");
     }
 
     if (h.width <= 0)
-        return "a width of " + number(h.width);
+        return "a width of " + std::to_string(h.width);
     if (h.height == 0)
         return "a height of 0";
     if (h.height < 0 && rle_bits)
-        return "a top-down RLE" + number(bits) + " file (negative height), which is not a valid BMP";
+        return "a top-down RLE" + std::to_string(bits) + " file (negative height), which is not a valid BMP";
     if (h.height == INT32_MIN)
         return "a height of -2147483648, which no bitmap can have";
 
-    const std::string offset = "bfOffBits " + number(h.offset_bits);
+    const std::string offset = "bfOffBits " + std::to_string(h.offset_bits);
     if (h.pixels_at() < h.tables_end())
         return offset + " points inside the " + (h.mask_count() ? "bitfields masks" : "headers") +
-               ", which end at byte " + number(h.tables_end());
+               ", which end at byte " + std::to_string(h.tables_end());
     if (h.pixels_at() > size)
-        return offset + " points past the end of the file, at byte " + number(std::int64_t(size));
+        return offset + " points past the end of the file, at byte " + std::to_string(size);
     return "";
 }
 
@@ -136,15 +132,7 @@ std::string header_refusal(const BmpHeaders &h, std::size_t size)
 
 std::string mebibytes(std::uint64_t bytes)
 {
-    return number(std::int64_t(std::ceil(double(bytes) / (1 << 20)))) + " MiB";
-}
-
-// What create_bitmap_ex() allocates: the BITMAP with its line pointers
-// (at least two), and the pixels, with a spare byte at 24 bits.
-std::uint64_t bitmap_bytes(int depth, std::uint64_t width, std::uint64_t rows)
-{
-    return sizeof(BITMAP) + sizeof(char *) * std::max<std::uint64_t>(2, rows) + width * rows * ((depth + 7) / 8) +
-           (depth == 24 ? 1 : 0);
+    return std::to_string(std::uint64_t(std::ceil(double(bytes) / (1 << 20)))) + " MiB";
 }
 
 // The depth of the bitmap the reader reads the plain form into.
@@ -157,35 +145,39 @@ int bitmap_depth(const BmpHeaders &h, const PlainForm &form)
     return int(form.bit_count);
 }
 
-/* The bytes `held` (the file's and its copy's), the bitmap the reader
- * reads and, converted to another depth, the converted copy, with the
- * colour table that a conversion to 8 bits builds. */
-std::uint64_t load_cost(const BmpHeaders &h, const PlainForm &form, std::uint64_t held, int color_depth)
+/* The bytes `held`, the file's and its copy's, the bitmap the reader
+ * reads at `depth` and, converted to another, the converted copy, with the
+ * colour table that a conversion to 8 bits builds; a bitmap as
+ * create_bitmap_ex() allocates it, with its line pointers (at least two)
+ * and a spare byte at 24 bits. */
+std::uint64_t load_cost(const BmpHeaders &h, int depth, std::uint64_t held, int color_depth)
 {
-    const int depth = bitmap_depth(h, form);
-    const std::uint64_t width = std::uint64_t(h.width), rows = h.rows();
-    std::uint64_t total = held + bitmap_bytes(depth, width, rows);
-    if (color_depth != depth)
-        total += bitmap_bytes(color_depth, width, rows) + (color_depth == 8 ? sizeof(RGB_MAP) : 0);
-    return total;
+    auto bitmap = [&](int d) {
+        return sizeof(BITMAP) + sizeof(char *) * std::max<std::uint64_t>(2, h.rows()) +
+               std::uint64_t(h.width) * h.rows() * ((d + 7) / 8) + (d == 24 ? 1 : 0);
+    };
+    if (color_depth == depth)
+        return held + bitmap(depth);
+    return held + bitmap(depth) + bitmap(color_depth) + (color_depth == 8 ? sizeof(RGB_MAP) : 0);
 }
 
 /* The loads of a copy decoded into other pixels take their most at
  * their own depth already, so their reason needs no depth. */
 std::string budget_refusal(const BmpHeaders &h, const PlainForm &form, std::uint64_t held, int color_depth)
 {
-    const std::string pixels = number(h.width) + " x " + number(std::int64_t(h.rows())) + " pixels";
+    const std::string pixels = std::to_string(h.width) + " x " + std::to_string(h.rows()) + " pixels";
     const std::string limit = ", more than the " + mebibytes(kBmpLoadBudget) + " a load may take";
     if (std::uint64_t(h.width) * h.rows() > kBmpLoadBudget)   // and so no product below wraps
         return pixels + limit;
     const bool decoded = h.bit_count == 2 || h.rle_bits() == 24 ||
                          (h.encoding() == Encoding::kBitfields && form.compression == kBiRgb);
-    const std::uint64_t least = load_cost(h, form, held, bitmap_depth(h, form));
+    const int depth = bitmap_depth(h, form);
+    const std::uint64_t least = load_cost(h, depth, held, depth);
     if (decoded && least > kBmpLoadBudget)
         return pixels + " take " + mebibytes(least) + " to load with their decoded copy" + limit;
-    const std::uint64_t cost = load_cost(h, form, held, color_depth);
+    const std::uint64_t cost = load_cost(h, depth, held, color_depth);
     if (cost > kBmpLoadBudget)
-        return pixels + " take " + mebibytes(cost) + " to load at " + number(color_depth) + " bits" + limit;
+        return pixels + " take " + mebibytes(cost) + " to load at " + std::to_string(color_depth) + " bits" + limit;
     return "";
 }
 
@@ -228,7 +220,7 @@ std::string judge(const unsigned char *data, std::size_t size, int color_depth, 
     const std::uint32_t room = h.pixels_at() - h.tables_end();
     const std::uint32_t reader_entries = std::min(256u, h.os2_v1() ? room / 3 : (room + 1) / 4);
     if (h.has_palette() && reader_entries == 0)
-        return (h.bit_count == 8 ? "an " : "a ") + number(h.bit_count) + "-bit palette image without a palette";
+        return (h.bit_count == 8 ? "an " : "a ") + std::to_string(h.bit_count) + "-bit palette image without a palette";
 
     const std::uint32_t indices = 1u << std::min(h.bit_count, 8u);
     RleWalk walk;
@@ -247,12 +239,13 @@ std::string judge(const unsigned char *data, std::size_t size, int color_depth, 
     int max_index = walk.max_index;
     if (!h.rle_bits()) {
         if (rows_size(h) > present)
-            return "the file ends " + number(std::int64_t(rows_size(h) - present)) + " bytes before the end of its pixels";
+            return "the file ends " + std::to_string(rows_size(h) - present) + " bytes before the end of its pixels";
         if (h.has_palette() && entries < indices)
             max_index = max_row_index(h, pixels);
     }
     if (h.has_palette() && std::uint32_t(max_index) >= entries)
-        return "a pixel of palette index " + number(max_index) + " in a palette of " + number(entries) + " colours";
+        return "a pixel of palette index " + std::to_string(max_index) + " in a palette of " +
+               std::to_string(entries) + " colours";
 
     plain.data = data;
     plain.size = size;
@@ -273,7 +266,7 @@ std::string plain_bmp(const unsigned char *data, std::size_t size, int color_dep
     plain.size = 0;
     plain.copy.clear();
     if (color_depth != 8 && color_depth != 15 && color_depth != 16 && color_depth != 24 && color_depth != 32)
-        return "a colour depth of " + number(color_depth) + " bits, for which Allegro has no bitmaps";
+        return "a colour depth of " + std::to_string(color_depth) + " bits, for which Allegro has no bitmaps";
     try {
         return judge(data, size, color_depth, plain);
     }

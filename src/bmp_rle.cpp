@@ -56,55 +56,25 @@ std::string walk_rle(const BmpHeaders &h, const unsigned char *stream, std::size
         return keep;
     };
 
-    // `count` pixels of the one value at `value`: an index, RLE4's two
-    // alternating ones, or blue, green and red.
-    auto run = [&](int count, const unsigned char *value) {
-        const int keep = kept(count);
-        if (bits == 24) {
-            for (int j = 0; rows && j < keep; ++j)
-                std::copy(value, value + 3, rows + row * stride + 3 * (x + j));
-        }
-        else if (keep > 0) {
-            walk.max_index = std::max({walk.max_index, bits == 4 ? *value >> 4 : int(*value),
-                                       bits == 4 && keep > 1 ? *value & 15 : 0});
-            emit2(keep, *value);
-        }
-        x += count;
-    };
-    // `count` pixels stored at `pixels`, packed as the bit count packs them.
-    auto absolute = [&](int count, const unsigned char *pixels) {
-        const int keep = kept(count);
-        for (int j = 0; indices && bits != 24 && j < keep; ++j)
-            walk.max_index = std::max(walk.max_index, bits == 4 ? pixels[j / 2] >> (j % 2 ? 0 : 4) & 15 : pixels[j]);
-        if (bits == 24) {
-            if (rows)
-                std::copy(pixels, pixels + 3 * keep, rows + row * stride + 3 * x);
-        }
-        else if (keep >= 3) {   // the run's first pixels: the same run, shorter
-            const std::size_t stored = (std::size_t(keep) * unsigned(bits) + 7) / 8;
-            emit2(0, keep);
-            emit(pixels, stored, padded(keep) - stored);
-        }
-        else if (keep > 0 && bits == 4) {   // 1 and 2 are escapes: a run of the first byte's two nibbles
-            emit2(keep, pixels[0]);
-        }
-        else {
-            for (int j = 0; j < keep; ++j)
-                emit2(1, pixels[j]);
-        }
-        x += count;
-    };
-
     for (std::size_t i = 0;;) {
         if (size - i < 2)
             return ends();
         const int count = stream[i], code = stream[i + 1];
-        if (count > 0) {
+        if (count > 0) {   // a run of one value: an index, RLE4's two alternating ones, or blue, green, red
+            const unsigned char *value = stream + i + 1;
             if (size - i < 1 + value_size)
                 return ends();
             if (x + count > row_limit)
                 return past(" runs ", x + count);
-            run(count, stream + i + 1);
+            const int keep = kept(count);
+            for (int j = 0; rows && j < keep; ++j)
+                std::copy(value, value + 3, rows + row * stride + 3 * (x + j));
+            if (bits != 24 && keep > 0) {
+                walk.max_index = std::max({walk.max_index, bits == 4 ? *value >> 4 : int(*value),
+                                           bits == 4 && keep > 1 ? *value & 15 : 0});
+                emit2(keep, *value);
+            }
+            x += count;
             i += 1 + value_size;
         }
         else if (code == 0 || code == 1) {   // the end of a row, or of the bitmap
@@ -127,12 +97,34 @@ std::string walk_rle(const BmpHeaders &h, const unsigned char *stream, std::size
             row += up;
             i += 4;
         }
-        else {   // an absolute run, padded to a 16-bit word
+        else {   // an absolute run, packed as the bit count packs pixels, padded to a 16-bit word
+            const unsigned char *pixels = stream + i + 2;
             if (x + code > row_limit)
                 return past(" runs ", x + code);
             if (size - i - 2 < padded(code))
                 return ends();
-            absolute(code, stream + i + 2);
+            const int keep = kept(code);
+            if (bits == 24) {
+                if (rows)
+                    std::copy(pixels, pixels + 3 * keep, rows + row * stride + 3 * x);
+            }
+            else {
+                for (int j = 0; indices && j < keep; ++j)
+                    walk.max_index = std::max(walk.max_index, bits == 4 ? pixels[j / 2] >> (j % 2 ? 0 : 4) & 15 : pixels[j]);
+                if (keep >= 3) {   // the run's first pixels: the same run, shorter
+                    const std::size_t stored = (std::size_t(keep) * unsigned(bits) + 7) / 8;
+                    emit2(0, keep);
+                    emit(pixels, stored, padded(keep) - stored);
+                }
+                else if (bits == 4 && keep > 0) {   // 1 and 2 are escapes: a run of the first byte's two nibbles
+                    emit2(keep, pixels[0]);
+                }
+                else {
+                    for (int j = 0; j < keep; ++j)
+                        emit2(1, pixels[j]);
+                }
+            }
+            x += code;
             i += 2 + padded(code);
         }
     }
