@@ -1,7 +1,9 @@
 /*
  * The BMP format, in the one place that knows it: the header sizes and
- * compression codes, the little-endian fields, and the headers parsed
- * into the one record every later step reads.
+ * compression codes, the little-endian fields, the headers parsed into
+ * the one record every later step reads, and one walk of the RLE streams
+ * (RLE4, RLE8 and OS/2's RLE24) that checks a stream and, asked to,
+ * writes its plain form.
  */
 
 #ifndef MAGIC_PINK_BMP_FORMAT_H
@@ -10,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kOs2InfoHeaderSize = 12;   // OS/2 1.x
@@ -86,5 +89,23 @@ struct BmpHeaders {
  * they are not a BMP file's: empty, no "BM", cut short, an info header of
  * no known size. */
 std::string parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHeaders &headers);
+
+// What a walk finds.
+struct RleWalk {
+    bool cut = false;             // a run goes on past the width, into the row's padding
+    std::uint64_t cut_size = 0;   // the bytes of the RLE4 or RLE8 stream with its runs cut at the width
+    int max_index = 0;            // the highest palette index of the RLE4 or RLE8 pixels kept
+};
+
+/* Walks the RLE stream of `size` bytes, and stops at the end of the
+ * bitmap or after the top row's end of line, marker or not, as Allegro's
+ * RLE readers do; or at the first step that would run past the padded
+ * row, move past the width or above the top row, or read past the end of
+ * the stream, with the reason, rows named from the bottom as the file
+ * stores them. Absolute runs count in max_index only with `indices`.
+ * Given `out`, it appends the plain form of the stream to it, the pixels
+ * no run reaches index 0, or black in RLE24. */
+std::string walk_rle(const BmpHeaders &headers, const unsigned char *stream, std::size_t size, bool indices,
+                     RleWalk &walk, std::vector<unsigned char> *out = nullptr);
 
 #endif

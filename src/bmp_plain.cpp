@@ -135,16 +135,6 @@ std::string mebibytes(std::uint64_t bytes)
     return std::to_string(std::uint64_t(std::ceil(double(bytes) / (1 << 20)))) + " MiB";
 }
 
-// The depth of the bitmap the reader reads the plain form into.
-int bitmap_depth(const BmpHeaders &h, const PlainForm &form)
-{
-    if (form.bit_count <= 8)
-        return 8;
-    if (form.compression == kBiBitfields && form.bit_count == 16)
-        return h.channels[1].mask == 0x07E0 ? 16 : 15;
-    return int(form.bit_count);
-}
-
 /* The bytes `held`, the file's and its copy's, the bitmap the reader
  * reads at `depth` and, converted to another, the converted copy, with the
  * colour table that a conversion to 8 bits builds; a bitmap as
@@ -171,11 +161,10 @@ std::string budget_refusal(const BmpHeaders &h, const PlainForm &form, std::uint
         return pixels + limit;
     const bool decoded = h.bit_count == 2 || h.rle_bits() == 24 ||
                          (h.encoding() == Encoding::kBitfields && form.compression == kBiRgb);
-    const int depth = bitmap_depth(h, form);
-    const std::uint64_t least = load_cost(h, depth, held, depth);
+    const std::uint64_t least = load_cost(h, form.depth, held, form.depth);
     if (decoded && least > kBmpLoadBudget)
         return pixels + " take " + mebibytes(least) + " to load with their decoded copy" + limit;
-    const std::uint64_t cost = load_cost(h, depth, held, color_depth);
+    const std::uint64_t cost = load_cost(h, form.depth, held, color_depth);
     if (cost > kBmpLoadBudget)
         return pixels + " take " + mebibytes(cost) + " to load at " + std::to_string(color_depth) + " bits" + limit;
     return "";
@@ -247,13 +236,10 @@ std::string judge(const unsigned char *data, std::size_t size, int color_depth, 
         return "a pixel of palette index " + std::to_string(max_index) + " in a palette of " +
                std::to_string(entries) + " colours";
 
-    plain.data = data;
-    plain.size = size;
-    if (!form.is_the_file) {
+    if (!form.is_the_file)
         write_plain_bmp(h, form, data, size, plain.copy);
-        plain.data = plain.copy.data();
-        plain.size = plain.copy.size();
-    }
+    plain.data = form.is_the_file ? data : plain.copy.data();
+    plain.size = form.is_the_file ? size : plain.copy.size();
     return "";
 }
 

@@ -89,6 +89,9 @@ PlainForm plain_form(const BmpHeaders &h, const RleWalk &walk, std::size_t prese
         form.compression = kBiBitfields;
     else if (e == Encoding::kBitfields || e == Encoding::kRle24)
         form.bit_count = 24;
+    form.depth = form.bit_count <= 8 ? 8 : int(form.bit_count);
+    if (form.compression == kBiBitfields && form.bit_count == 16 && g != 0x07E0)   // 5-5-5
+        form.depth = 15;
     const bool runs = form.compression == kBiRle8 || form.compression == kBiRle4;
     form.cut_runs = runs && walk.cut;
     form.pixels_size = runs ? (walk.cut ? walk.cut_size : present)

@@ -13,7 +13,6 @@
 #define MAGIC_PINK_BMP_PLAIN_WRITER_H
 
 #include "bmp_format.h"
-#include "bmp_rle.h"
 
 #include <vector>
 
@@ -21,6 +20,7 @@ struct PlainForm {
     bool is_the_file = false;        // the file is in the plain form already
     std::uint32_t bit_count = 0;     // 1, 4, 8, 16, 24 or 32
     std::uint32_t compression = 0;   // kBiRgb, kBiRle8, kBiRle4 or kBiBitfields
+    int depth = 0;                   // of the bitmap the reader reads it into
     std::uint32_t palette_size = 0;  // the bytes of palette, from the file's tables_end()
     std::uint64_t pixels_size = 0;   // the copy's bytes of pixels
     bool cut_runs = false;           // RLE4 or RLE8 runs past the width, cut at it in the copy
