@@ -159,12 +159,11 @@ std::string walk_rle(const BmpHeaders &h, const unsigned char *stream, std::size
         out->resize(start + std::size_t(stride * h.rows()), 0);
         rows = out->data() + start;
     }
-    std::vector<unsigned char> *const cut_copy = bits == 24 ? nullptr : out;
     auto emit = [&](const unsigned char *bytes, std::size_t count, std::size_t zeros = 0) {
         walk.cut_size += count + zeros;
-        if (cut_copy) {
-            cut_copy->insert(cut_copy->end(), bytes, bytes + count);
-            cut_copy->insert(cut_copy->end(), zeros, 0);
+        if (out && bits != 24) {
+            out->insert(out->end(), bytes, bytes + count);
+            out->insert(out->end(), zeros, 0);
         }
     };
     auto emit2 = [&](int first, int second) {

@@ -1,9 +1,7 @@
 /*
- * The BMP format, in the one place that knows it: the header sizes and
- * compression codes, the little-endian fields, the headers parsed into
- * the one record every later step reads, and one walk of the RLE streams
- * (RLE4, RLE8 and OS/2's RLE24) that checks a stream and, asked to,
- * writes its plain form.
+ * The BMP format, in the one place that knows it: its constants and
+ * fields, the headers parsed into the one record every later step reads,
+ * and one walk of the RLE streams (RLE4, RLE8 and OS/2's RLE24).
  */
 
 #ifndef MAGIC_PINK_BMP_FORMAT_H
@@ -20,11 +18,8 @@ constexpr std::uint32_t kWinInfoHeaderSize = 40;
 constexpr std::uint32_t kHeadersSize = kFileHeaderSize + kWinInfoHeaderSize;   // where masks start, in any header
 constexpr std::uint32_t kMaskSize = 4;
 
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kBiRle8 = 1;
-constexpr std::uint32_t kBiRle4 = 2;
-constexpr std::uint32_t kBiBitfields = 3;
-constexpr std::uint32_t kBiAlphaBitfields = 6;
+// The compression codes named here; bmp_format.cpp's encoding() reads them all.
+constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
 
 // Inline: the decoders read a field a pixel.
 inline std::uint32_t get16(const unsigned char *p)
@@ -46,9 +41,8 @@ inline std::uint64_t row_stride(std::uint64_t width, std::uint32_t bit_count)
 // How the pixels are stored, from the header's kind and compression.
 enum class Encoding { kRows, kBitfields, kRle8, kRle4, kRle24, kJpeg, kPng, kHuffman1d, kUnknown };
 
-// One channel of a bitfields pixel: the bits of its mask from `shift` on
-// that are ones, which are all of them where the mask is contiguous. A
-// mask of no bits is a channel of none, whose value is 0.
+// One channel of a bitfields pixel: the run of ones in its mask from
+// `shift` on. A mask of no bits is a channel of none, whose value is 0.
 struct Channel {
     std::uint32_t mask = 0;
     int shift = 0;
@@ -90,7 +84,6 @@ struct BmpHeaders {
  * no known size. */
 std::string parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHeaders &headers);
 
-// What a walk finds.
 struct RleWalk {
     bool cut = false;             // a run goes on past the width, into the row's padding
     std::uint64_t cut_size = 0;   // the bytes of the RLE4 or RLE8 stream with its runs cut at the width
@@ -101,10 +94,10 @@ struct RleWalk {
  * bitmap or after the top row's end of line, marker or not, as Allegro's
  * RLE readers do; or at the first step that would run past the padded
  * row, move past the width or above the top row, or read past the end of
- * the stream, with the reason, rows named from the bottom as the file
- * stores them. Absolute runs count in max_index only with `indices`.
- * Given `out`, it appends the plain form of the stream to it, the pixels
- * no run reaches index 0, or black in RLE24. */
+ * the stream, with the reason. Absolute runs count in max_index only with
+ * `indices`. Given `out`, it appends the stream's plain form to it: RLE4
+ * and RLE8 with each run cut at the width, RLE24 decoded into 24-bit
+ * rows, the pixels no run reaches 0. */
 std::string walk_rle(const BmpHeaders &headers, const unsigned char *stream, std::size_t size, bool indices,
                      RleWalk &walk, std::vector<unsigned char> *out = nullptr);
 

@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -37,22 +36,19 @@ namespace {
 // Bitmaps within the budget can't wrap create_bitmap_ex()'s int sizes.
 static_assert(kBmpLoadBudget < std::uint64_t(INT_MAX), "the budget must stay within int arithmetic");
 
-std::string hex(std::uint32_t value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*x", digits, unsigned(value));
-    return text;
-}
-
 // Why bitfields masks are no pixel format: bits that aren't contiguous,
 // bits past the pixel's, or masks that overlap.
 std::string bitfields_refusal(const BmpHeaders &h)
 {
     static const char *const kNames[] = {"red", "green", "blue", "alpha"};
-    const int digits = h.bit_count == 16 ? 4 : 8;
+    auto hex = [&](std::uint32_t mask) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%0*x", h.bit_count == 16 ? 4 : 8, unsigned(mask));
+        return std::string(text);
+    };
     for (int i = 0; i < 4; ++i) {
         const Channel &c = h.channels[i];
-        const std::string name = std::string(kNames[i]) + " mask " + hex(c.mask, digits);
+        const std::string name = std::string(kNames[i]) + " mask " + hex(c.mask);
         if (c.shift + c.bits < 32 && c.mask >> (c.shift + c.bits) != 0)
             return "bitfields with a " + name + " whose bits are not contiguous";
         if (h.bit_count < 32 && c.mask >> h.bit_count != 0)
@@ -61,7 +57,7 @@ std::string bitfields_refusal(const BmpHeaders &h)
         for (int j = 0; j < i; ++j)
             if (h.channels[j].mask & c.mask)
                 return std::string("bitfields whose ") + kNames[j] + " and " + kNames[i] + " masks " +
-                       hex(h.channels[j].mask, digits) + " and " + hex(c.mask, digits) + " overlap";
+                       hex(h.channels[j].mask) + " and " + hex(c.mask) + " overlap";
     }
     return "";
 }
@@ -83,14 +79,12 @@ std::string header_refusal(const BmpHeaders &h, std::size_t size)
                 return "uncompressed" + at_bits + "only 1, " + (h.os2_v1() ? "" : "2, ") + "4, 8, 16, 24 and 32 are read";
             break;
         }
-        case Encoding::kBitfields: {
+        case Encoding::kBitfields:
             if (bits != 16 && bits != 32)
                 return "bitfields" + at_bits + "only 16 and 32 are read";
-            const std::string why = bitfields_refusal(h);
-            if (!why.empty())
+            if (std::string why = bitfields_refusal(h); !why.empty())
                 return why;
             break;
-        }
         case Encoding::kRle8:
         case Encoding::kRle4:
         case Encoding::kRle24: {
@@ -128,13 +122,6 @@ std::string header_refusal(const BmpHeaders &h, std::size_t size)
     return "";
 }
 
-// ---- What a load costs -----------------------------------------------------
-
-std::string mebibytes(std::uint64_t bytes)
-{
-    return std::to_string(std::uint64_t(std::ceil(double(bytes) / (1 << 20)))) + " MiB";
-}
-
 /* The bytes `held`, the file's and its copy's, the bitmap the reader
  * reads at `depth` and, converted to another, the converted copy, with the
  * colour table that a conversion to 8 bits builds; a bitmap as
@@ -146,15 +133,15 @@ std::uint64_t load_cost(const BmpHeaders &h, int depth, std::uint64_t held, int 
         return sizeof(BITMAP) + sizeof(char *) * std::max<std::uint64_t>(2, h.rows()) +
                std::uint64_t(h.width) * h.rows() * ((d + 7) / 8) + (d == 24 ? 1 : 0);
     };
-    if (color_depth == depth)
-        return held + bitmap(depth);
-    return held + bitmap(depth) + bitmap(color_depth) + (color_depth == 8 ? sizeof(RGB_MAP) : 0);
+    const std::uint64_t converted = bitmap(color_depth) + (color_depth == 8 ? sizeof(RGB_MAP) : 0);
+    return held + bitmap(depth) + (color_depth == depth ? 0 : converted);
 }
 
 /* The loads of a copy decoded into other pixels take their most at
  * their own depth already, so their reason needs no depth. */
 std::string budget_refusal(const BmpHeaders &h, const PlainForm &form, std::uint64_t held, int color_depth)
 {
+    auto mebibytes = [](std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; };
     const std::string pixels = std::to_string(h.width) + " x " + std::to_string(h.rows()) + " pixels";
     const std::string limit = ", more than the " + mebibytes(kBmpLoadBudget) + " a load may take";
     if (std::uint64_t(h.width) * h.rows() > kBmpLoadBudget)   // and so no product below wraps
@@ -168,16 +155,6 @@ std::string budget_refusal(const BmpHeaders &h, const PlainForm &form, std::uint
     if (cost > kBmpLoadBudget)
         return pixels + " take " + mebibytes(cost) + " to load at " + std::to_string(color_depth) + " bits" + limit;
     return "";
-}
-
-// ---- The pixels --------------------------------------------------------
-
-// The bytes the rows take in the file; see the notes on missing bytes.
-std::uint64_t rows_size(const BmpHeaders &h)
-{
-    const std::uint64_t width = std::uint64_t(h.width), stride = h.stride();
-    const bool whole_last_row = h.bit_count == 1 || h.bit_count == 4 || h.bit_count == 8;
-    return stride * (h.rows() - 1) + (whole_last_row ? stride : (width * h.bit_count + 7) / 8);
 }
 
 // The highest palette index in uncompressed rows, all present.
@@ -197,10 +174,9 @@ int max_row_index(const BmpHeaders &h, const unsigned char *pixels)
 std::string judge(const unsigned char *data, std::size_t size, int color_depth, PlainBmp &plain)
 {
     BmpHeaders h;
-    std::string why = parse_bmp_headers(data, size, h);
-    if (why.empty())
-        why = header_refusal(h, size);
-    if (!why.empty())
+    if (std::string why = parse_bmp_headers(data, size, h); !why.empty())
+        return why;
+    if (std::string why = header_refusal(h, size); !why.empty())
         return why;
     const unsigned char *pixels = data + h.pixels_at();
     const std::size_t present = size - h.pixels_at();
@@ -215,20 +191,24 @@ std::string judge(const unsigned char *data, std::size_t size, int color_depth, 
     RleWalk walk;
     if (h.rle_bits()) {
         // Absolute runs need reading for their indices only where the palette lacks some.
-        why = walk_rle(h, pixels, present, std::min(reader_entries, h.palette_given()) < indices, walk);
-        if (!why.empty())
+        const bool lacks_some = std::min(reader_entries, h.palette_given()) < indices;
+        if (std::string why = walk_rle(h, pixels, present, lacks_some, walk); !why.empty())
             return why;
     }
     const PlainForm form = plain_form(h, walk, present);
-    why = budget_refusal(h, form, size + (form.is_the_file ? 0 : form.file_size()), color_depth);
-    if (!why.empty())
+    const std::uint64_t held = size + (form.is_the_file ? 0 : form.file_size());   // the file and its copy
+    if (std::string why = budget_refusal(h, form, held, color_depth); !why.empty())
         return why;
 
     const std::uint32_t entries = form.is_the_file ? reader_entries : (form.palette_size + 1) / 4;
     int max_index = walk.max_index;
     if (!h.rle_bits()) {
-        if (rows_size(h) > present)
-            return "the file ends " + std::to_string(rows_size(h) - present) + " bytes before the end of its pixels";
+        // See the notes on missing bytes.
+        const bool whole_last_row = h.bit_count == 1 || h.bit_count == 4 || h.bit_count == 8;
+        const std::uint64_t last_row = whole_last_row ? h.stride() : (std::uint64_t(h.width) * h.bit_count + 7) / 8;
+        const std::uint64_t rows_size = h.stride() * (h.rows() - 1) + last_row;
+        if (rows_size > present)
+            return "the file ends " + std::to_string(rows_size - present) + " bytes before the end of its pixels";
         if (h.has_palette() && entries < indices)
             max_index = max_row_index(h, pixels);
     }

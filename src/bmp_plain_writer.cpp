@@ -12,31 +12,25 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-/* A channel's value scaled to 8 bits, by a table for up to 16 bits (a
- * pixel's worth of divisions per channel would cost as much as the
- * load), by arithmetic past that. (v * 255 + max / 2) / max rounds to
- * nearest: with max odd, no value falls half-way. A channel of no bits
- * has the one-entry table {0}. */
-class ChannelScale {
-public:
-    explicit ChannelScale(const Channel &channel) : channel_(channel), max_((std::uint64_t(1) << channel.bits) - 1)
+/* A channel's value scaled to 8 bits: (v * 255 + max / 2) / max rounds
+ * to nearest, and with max odd no value falls half-way. Up to 16 bits by a
+ * table, as a division a pixel and channel would cost as much as the load. */
+struct ChannelScale {
+    explicit ChannelScale(const Channel &c) : channel(c), max((std::uint64_t(1) << c.bits) - 1)
     {
-        for (std::uint64_t v = 0; channel.bits <= 16 && v <= max_; ++v)
-            table_.push_back(scaled(v));
+        for (std::uint64_t v = 0; c.bits <= 16 && v <= max; ++v)
+            table.push_back(scaled(v));
     }
-
+    unsigned char scaled(std::uint64_t v) const { return max ? std::uint8_t((v * 255 + max / 2) / max) : 0; }
     unsigned char operator()(std::uint32_t pixel) const
     {
-        const std::uint32_t v = (pixel & channel_.mask) >> channel_.shift;
-        return table_.empty() ? scaled(v) : table_[v];
+        const std::uint32_t v = (pixel & channel.mask) >> channel.shift;
+        return table.empty() ? scaled(v) : table[v];
     }
 
-private:
-    unsigned char scaled(std::uint64_t v) const { return max_ ? std::uint8_t((v * 255 + max_ / 2) / max_) : 0; }
-
-    Channel channel_;
-    std::uint64_t max_;
-    std::vector<unsigned char> table_;
+    Channel channel;
+    std::uint64_t max;
+    std::vector<unsigned char> table;
 };
 
 /* The rows of `present` bytes of pixels, bottom-up whichever way the file
@@ -113,19 +107,11 @@ void write_plain_bmp(const BmpHeaders &h, const PlainForm &form, const unsigned 
     out.reserve(std::size_t(form.file_size()));
     out.insert(out.end(), {'B', 'M'});
     const std::uint32_t fields[] = {
-        std::uint32_t(form.file_size()),
-        0,
-        std::uint32_t(kHeadersSize + form.tables_size()),   // bfOffBits
-        kWinInfoHeaderSize,
-        std::uint32_t(h.width),
-        std::uint32_t(h.rows()),
+        std::uint32_t(form.file_size()), 0, std::uint32_t(kHeadersSize + form.tables_size()),   // to bfOffBits
+        kWinInfoHeaderSize, std::uint32_t(h.width), std::uint32_t(h.rows()),
         1 | form.bit_count << 16,   // biPlanes and biBitCount, of 16 bits each
-        form.compression,
-        std::uint32_t(form.pixels_size),
-        h.pixels_per_metre[0],
-        h.pixels_per_metre[1],
-        form.bit_count <= 8 ? h.colours_used : 0,
-        0,
+        form.compression, std::uint32_t(form.pixels_size), h.pixels_per_metre[0], h.pixels_per_metre[1],
+        form.bit_count <= 8 ? h.colours_used : 0, 0,
     };
     for (std::uint32_t field : fields)
         for (int shift = 0; shift < 32; shift += 8)

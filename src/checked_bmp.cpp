@@ -25,20 +25,15 @@ struct MemoryFile {
     std::size_t size, pos;
 };
 
-MemoryFile &file_of(void *userdata)
-{
-    return *static_cast<MemoryFile *>(userdata);
-}
-
 int memory_getc(void *userdata)
 {
-    MemoryFile &f = file_of(userdata);
+    MemoryFile &f = *static_cast<MemoryFile *>(userdata);
     return f.pos < f.size ? f.data[f.pos++] : EOF;
 }
 
 int memory_ungetc(int c, void *userdata)
 {
-    MemoryFile &f = file_of(userdata);
+    MemoryFile &f = *static_cast<MemoryFile *>(userdata);
     const bool back = f.pos > 0 && f.data[f.pos - 1] == c;   // only the byte just read can go back
     f.pos -= back;
     return back ? c : EOF;
@@ -46,7 +41,7 @@ int memory_ungetc(int c, void *userdata)
 
 long memory_fread(void *p, long n, void *userdata)
 {
-    MemoryFile &f = file_of(userdata);
+    MemoryFile &f = *static_cast<MemoryFile *>(userdata);
     const std::size_t count = std::min(std::size_t(n), f.size - f.pos);
     std::memcpy(p, f.data + f.pos, count);
     f.pos += count;
@@ -55,7 +50,7 @@ long memory_fread(void *p, long n, void *userdata)
 
 int memory_fseek(void *userdata, int offset)
 {
-    MemoryFile &f = file_of(userdata);
+    MemoryFile &f = *static_cast<MemoryFile *>(userdata);
     const bool within = offset >= 0 && std::size_t(offset) <= f.size - f.pos;
     f.pos = within ? f.pos + std::size_t(offset) : f.size;
     return within ? 0 : -1;
@@ -63,7 +58,8 @@ int memory_fseek(void *userdata, int offset)
 
 int memory_feof(void *userdata)
 {
-    return file_of(userdata).pos >= file_of(userdata).size;
+    const MemoryFile &f = *static_cast<MemoryFile *>(userdata);
+    return f.pos >= f.size;
 }
 
 int memory_fclose(void *) { return 0; }
@@ -130,7 +126,6 @@ BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size
     PlainBmp plain;
     if (!plain_bmp(data, size, get_color_depth(), plain).empty())
         return NULL;
-
     MemoryFile file = {plain.data, plain.size, 0};
     PACKFILE *f = pack_fopen_vtable(&kMemoryVtable, &file);
     if (!f)
@@ -143,7 +138,5 @@ BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size
 BITMAP *load_checked_bmp(const char *filename)
 {
     std::vector<unsigned char> bytes;
-    if (!read_file(filename, bytes).empty())
-        return NULL;
-    return load_checked_bmp_from_memory(bytes.data(), bytes.size());
+    return read_file(filename, bytes).empty() ? load_checked_bmp_from_memory(bytes.data(), bytes.size()) : NULL;
 }
