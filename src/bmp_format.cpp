@@ -230,8 +230,10 @@ std::string walk_rle(const BmpHeaders &h, const unsigned char *stream, std::size
                     std::copy(pixels, pixels + 3 * keep, rows + row * stride + 3 * x);
             }
             else {
-                for (int j = 0; indices && j < keep; ++j)
-                    walk.max_index = std::max(walk.max_index, bits == 4 ? pixels[j / 2] >> (j % 2 ? 0 : 4) & 15 : pixels[j]);
+                for (int j = 0; indices && j < keep; ++j) {
+                    const int index = bits == 4 ? pixels[j / 2] >> (j % 2 ? 0 : 4) & 15 : pixels[j];
+                    walk.max_index = std::max(walk.max_index, index);
+                }
                 if (keep >= 3) {   // the run's first pixels: the same run, shorter
                     const std::size_t stored = (std::size_t(keep) * unsigned(bits) + 7) / 8;
                     emit2(0, keep);

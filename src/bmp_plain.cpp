@@ -76,7 +76,8 @@ std::string header_refusal(const BmpHeaders &h, std::size_t size)
             const bool read = bits == 1 || (bits == 2 && !h.os2_v1()) || bits == 4 || bits == 8 || bits == 16 ||
                               bits == 24 || bits == 32;
             if (!read)
-                return "uncompressed" + at_bits + "only 1, " + (h.os2_v1() ? "" : "2, ") + "4, 8, 16, 24 and 32 are read";
+                return "uncompressed" + at_bits + "only 1, " + (h.os2_v1() ? "" : "2, ") +
+                       "4, 8, 16, 24 and 32 are read";
             break;
         }
         case Encoding::kBitfields:

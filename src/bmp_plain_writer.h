@@ -1,12 +1,10 @@
 /*
  * The plain form, the one form of a BMP file that Allegro 4.4's reader
- * reads right: the 14-byte file header and the 40-byte info header, the
- * palette or the three bitfields masks the reader knows (5-5-5 or 5-6-5
- * at 16 bits, 8-8-8 at 32), the pixels right after them, rows bottom-up,
- * and RLE runs that end within the width. Any other well-formed file is
- * the same picture in that form: the pixels the reader has no code for
- * are decoded, any other bitfields masks and OS/2's RLE24 into 24-bit
- * rows, 2-bit indices into 4-bit ones.
+ * reads right: the 40-byte info header, the palette or the three bitfields
+ * masks the reader knows (5-5-5 or 5-6-5 at 16 bits, 8-8-8 at 32), the
+ * pixels right after them, rows bottom-up, RLE runs within the width. Any
+ * other well-formed file is the same picture in that form, its pixels
+ * decoded where the reader has no code for them (docs/images.md).
  */
 
 #ifndef MAGIC_PINK_BMP_PLAIN_WRITER_H
