@@ -68,11 +68,11 @@ struct BmpHeaders {
     bool os2_v2() const;   // 16 to 64 bytes, the sizes no Windows header has
     bool plain_header() const { return info_size == kWinInfoHeaderSize || os2_v1(); }
     Encoding encoding() const;
-    std::uint32_t rle_bits() const;     // 4, 8 or 24 for RLE4, RLE8 or RLE24, else 0
-    std::uint32_t mask_count() const;   // 3 or 4 for bitfields, else 0
+    std::uint32_t rle_bits() const;        // 4, 8 or 24 for RLE4, RLE8 or RLE24, else 0
+    std::uint32_t mask_count() const;      // 3 or 4 for bitfields, else 0
     std::uint32_t header_end() const { return kFileHeaderSize + info_size; }
-    std::uint32_t tables_end() const;   // past the headers and any masks: where a palette starts
-    std::uint32_t pixels_at() const;   // bfOffBits, its 0 read as the notes in bmp_format.cpp say
+    std::uint32_t tables_end() const;      // past the headers and any masks: where a palette starts
+    std::uint32_t pixels_at() const;       // bfOffBits, its 0 read as the notes in bmp_format.cpp say
     std::uint32_t palette_given() const;   // the palette's entries, from biClrUsed or the bit count
     std::uint64_t rows() const { return std::uint64_t(height < 0 ? -height : height); }
     std::uint64_t stride() const { return row_stride(std::uint64_t(width), bit_count); }
