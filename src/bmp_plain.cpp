@@ -2,9 +2,7 @@
  * Notes on the format, and on Allegro's reader where it decides what the
  * plain form is:
  * - The pixels start at bfOffBits, wherever it points past the headers,
- *   the masks and the palette. bfOffBits 0 in a 12- or 40-byte header
- *   without masks is taken as no palette, the pixels right after the
- *   header, as every reader takes it.
+ *   the masks and the palette.
  * - The reader never seeks to bfOffBits: it reads the bytes up to it as
  *   palette, at most 256 entries, the last of which may lack its fourth
  *   byte, and takes bitfields pixels right after the three masks. A copy
@@ -30,7 +28,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -38,158 +36,132 @@ namespace {
 // Bitmaps within the budget can't wrap create_bitmap_ex()'s int sizes.
 static_assert(kBmpLoadBudget < std::uint64_t(INT_MAX), "the budget must stay within int arithmetic");
 
-// ---- The reasons for a refusal, each written once -----------------------
-
-std::string number(std::int64_t n)
+// Why bitfields masks are no pixel format: bits that aren't contiguous,
+// bits past the pixel's, or masks that overlap.
+std::string bitfields_refusal(const BmpHeaders &h)
 {
-    return std::to_string(n);
-}
-
-std::string mebibytes(std::uint64_t bytes)
-{
-    return number(std::int64_t(std::ceil(double(bytes) / (1 << 20)))) + " MiB";
-}
-
-std::string bits_per_pixel(const BmpHeaders &h)
-{
-    return number(h.bit_count) + " bits per pixel";
-}
-
-std::string format_refusal(const BmpHeaders &h)
-{
-    const std::uint32_t bits = h.bit_count;
-    auto rle_at = [&](const char *name, std::uint32_t read_at) {
-        return bits == read_at ? std::string()
-                               : std::string(name) + " compression at " + bits_per_pixel(h) + ": " + name +
-                                     " is read at " + number(read_at) + " bits only";
+    static const char *const kNames[] = {"red", "green", "blue", "alpha"};
+    auto hex = [&](std::uint32_t mask) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%0*x", h.bit_count == 16 ? 4 : 8, unsigned(mask));
+        return std::string(text);
     };
+    for (int i = 0; i < 4; ++i) {
+        const Channel &c = h.channels[i];
+        const std::string name = std::string(kNames[i]) + " mask " + hex(c.mask);
+        if (c.shift + c.bits < 32 && c.mask >> (c.shift + c.bits) != 0)
+            return "bitfields with a " + name + " whose bits are not contiguous";
+        if (h.bit_count < 32 && c.mask >> h.bit_count != 0)
+            return std::to_string(h.bit_count) + "-bit bitfields with a " + name + " past the pixel's " +
+                   std::to_string(h.bit_count) + " bits";
+        for (int j = 0; j < i; ++j)
+            if (h.channels[j].mask & c.mask)
+                return std::string("bitfields whose ") + kNames[j] + " and " + kNames[i] + " masks " +
+                       hex(h.channels[j].mask) + " and " + hex(c.mask) + " overlap";
+    }
+    return "";
+}
+
+/* Why the headers describe no picture this module reads: a bit count
+ * that its encoding has no pixels of, an encoding that isn't read, masks
+ * that are no pixel format, a size no bitmap has, or pixels outside the
+ * file. */
+std::string header_refusal(const BmpHeaders &h, std::size_t size)
+{
+    const std::uint32_t bits = h.bit_count, rle_bits = h.rle_bits();
+    const std::string at_bits = " at " + std::to_string(bits) + " bits per pixel: ";
     switch (h.encoding()) {
         case Encoding::kRows: {
             // OS/2 1.x has no 2-bit pixels.
             const bool read = bits == 1 || (bits == 2 && !h.os2_v1()) || bits == 4 || bits == 8 || bits == 16 ||
                               bits == 24 || bits == 32;
-            return read ? "" : "uncompressed at " + bits_per_pixel(h) + ": only 1, " + (h.os2_v1() ? "" : "2, ") +
-                                   "4, 8, 16, 24 and 32 are read";
+            if (!read)
+                return "uncompressed" + at_bits + "only 1, " + (h.os2_v1() ? "" : "2, ") +
+                       "4, 8, 16, 24 and 32 are read";
+            break;
         }
         case Encoding::kBitfields:
-            return bits == 16 || bits == 32 ? "" : "bitfields at " + bits_per_pixel(h) + ": only 16 and 32 are read";
+            if (bits != 16 && bits != 32)
+                return "bitfields" + at_bits + "only 16 and 32 are read";
+            if (std::string why = bitfields_refusal(h); !why.empty())
+                return why;
+            break;
         case Encoding::kRle8:
-            return rle_at("RLE8", 8);
         case Encoding::kRle4:
-            return rle_at("RLE4", 4);
-        case Encoding::kRle24:
-            return rle_at("RLE24", 24);
+        case Encoding::kRle24: {
+            const std::string rle = "RLE" + std::to_string(rle_bits);
+            if (bits != rle_bits)
+                return rle + " compression" + at_bits + rle + " is read at " + std::to_string(rle_bits) + " bits only";
+            break;
+        }
         case Encoding::kJpeg:
             return "JPEG inside a BMP file, which is not read: save it uncompressed";
         case Encoding::kPng:
             return "PNG inside a BMP file, which is not read: save it uncompressed";
         case Encoding::kHuffman1d:
             return "OS/2 Huffman 1D compression, which is not read: save it uncompressed";
-        default:
-            return "compression " + number(h.compression) + ", which is not " +
+        case Encoding::kUnknown:
+            return "compression " + std::to_string(h.compression) + ", which is not " +
                    (h.os2_v2() ? "an OS/2 BMP compression" : "a BMP compression");
     }
-}
 
-bool is_rle(Encoding e)
-{
-    return e == Encoding::kRle8 || e == Encoding::kRle4 || e == Encoding::kRle24;
-}
-
-std::string size_refusal(const BmpHeaders &h)
-{
     if (h.width <= 0)
-        return "a width of " + number(h.width);
+        return "a width of " + std::to_string(h.width);
     if (h.height == 0)
         return "a height of 0";
-    if (h.height < 0 && is_rle(h.encoding()))
-        return "a top-down RLE" + number(h.bit_count) + " file (negative height), which is not a valid BMP";
+    if (h.height < 0 && rle_bits)
+        return "a top-down RLE" + std::to_string(bits) + " file (negative height), which is not a valid BMP";
     if (h.height == INT32_MIN)
         return "a height of -2147483648, which no bitmap can have";
-    return "";
-}
 
-std::string offset_refusal(const BmpHeaders &h, std::uint64_t pixels_at, std::size_t size)
-{
-    const std::string offset = "bfOffBits " + number(h.offset_bits);
-    if (pixels_at < h.tables_end())
+    const std::string offset = "bfOffBits " + std::to_string(h.offset_bits);
+    if (h.pixels_at() < h.tables_end())
         return offset + " points inside the " + (h.mask_count() ? "bitfields masks" : "headers") +
-               ", which end at byte " + number(h.tables_end());
-    if (pixels_at > size)
-        return offset + " points past the end of the file, at byte " + number(std::int64_t(size));
+               ", which end at byte " + std::to_string(h.tables_end());
+    if (h.pixels_at() > size)
+        return offset + " points past the end of the file, at byte " + std::to_string(size);
     return "";
 }
 
-std::string palette_image(const BmpHeaders &h)
+/* The bytes `held`, the file's and its copy's, the bitmap the reader
+ * reads at `depth` and, converted to another, the converted copy, with the
+ * colour table that a conversion to 8 bits builds; a bitmap as
+ * create_bitmap_ex() allocates it, with its line pointers (at least two)
+ * and a spare byte at 24 bits. */
+std::uint64_t load_cost(const BmpHeaders &h, int depth, std::uint64_t held, int color_depth)
 {
-    return (h.bit_count == 8 ? "an " : "a ") + number(h.bit_count) + "-bit palette image";
-}
-
-// ---- What a load costs -----------------------------------------------------
-
-// What create_bitmap_ex() allocates: the BITMAP with its line pointers
-// (at least two), and the pixels, with a spare byte at 24 bits.
-std::uint64_t bitmap_bytes(int depth, std::uint64_t width, std::uint64_t rows)
-{
-    return sizeof(BITMAP) + sizeof(char *) * std::max<std::uint64_t>(2, rows) + width * rows * ((depth + 7) / 8) +
-           (depth == 24 ? 1 : 0);
-}
-
-// The depth of the bitmap the reader reads the plain form into.
-int bitmap_depth(const BmpHeaders &h, const PlainForm &form)
-{
-    if (form.bit_count <= 8)
-        return 8;
-    if (form.compression == kBiBitfields && form.bit_count == 16)
-        return h.masks[1] == 0x07E0 ? 16 : 15;
-    return int(form.bit_count);
-}
-
-/* The file's bytes and its copy, if any, the bitmap the reader reads
- * and, converted to another depth, the converted copy, with the colour
- * table that a conversion to 8 bits builds. */
-std::uint64_t load_cost(const BmpHeaders &h, const PlainForm &form, std::uint64_t held, int color_depth)
-{
-    const int depth = bitmap_depth(h, form);
-    const std::uint64_t width = std::uint64_t(h.width), rows = h.rows();
-    std::uint64_t total = held + bitmap_bytes(depth, width, rows);
-    if (color_depth != depth)
-        total += bitmap_bytes(color_depth, width, rows) + (color_depth == 8 ? sizeof(RGB_MAP) : 0);
-    return total;
+    auto bitmap = [&](int d) {
+        return sizeof(BITMAP) + sizeof(char *) * std::max<std::uint64_t>(2, h.rows()) +
+               std::uint64_t(h.width) * h.rows() * ((d + 7) / 8) + (d == 24 ? 1 : 0);
+    };
+    const std::uint64_t converted = bitmap(color_depth) + (color_depth == 8 ? sizeof(RGB_MAP) : 0);
+    return held + bitmap(depth) + (color_depth == depth ? 0 : converted);
 }
 
 /* The loads of a copy decoded into other pixels take their most at
  * their own depth already, so their reason needs no depth. */
-std::string budget_refusal(const BmpHeaders &h, const PlainForm &form, std::uint64_t held, bool decoded,
-                           int color_depth)
+std::string budget_refusal(const BmpHeaders &h, const PlainForm &form, std::uint64_t held, int color_depth)
 {
-    const std::string pixels = number(h.width) + " x " + number(std::int64_t(h.rows())) + " pixels";
+    auto mebibytes = [](std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; };
+    const std::string pixels = std::to_string(h.width) + " x " + std::to_string(h.rows()) + " pixels";
     const std::string limit = ", more than the " + mebibytes(kBmpLoadBudget) + " a load may take";
     if (std::uint64_t(h.width) * h.rows() > kBmpLoadBudget)   // and so no product below wraps
         return pixels + limit;
-    const std::uint64_t least = load_cost(h, form, held, bitmap_depth(h, form));
+    const bool decoded = h.bit_count == 2 || h.rle_bits() == 24 ||
+                         (h.encoding() == Encoding::kBitfields && form.compression == kBiRgb);
+    const std::uint64_t least = load_cost(h, form.depth, held, form.depth);
     if (decoded && least > kBmpLoadBudget)
         return pixels + " take " + mebibytes(least) + " to load with their decoded copy" + limit;
-    const std::uint64_t cost = load_cost(h, form, held, color_depth);
+    const std::uint64_t cost = load_cost(h, form.depth, held, color_depth);
     if (cost > kBmpLoadBudget)
-        return pixels + " take " + mebibytes(cost) + " to load at " + number(color_depth) + " bits" + limit;
+        return pixels + " take " + mebibytes(cost) + " to load at " + std::to_string(color_depth) + " bits" + limit;
     return "";
-}
-
-// ---- The pixels --------------------------------------------------------
-
-// The bytes the rows take in the file; see the notes on missing bytes.
-std::uint64_t rows_size(const BmpHeaders &h)
-{
-    const std::uint64_t width = std::uint64_t(h.width), stride = row_stride(width, h.bit_count);
-    const bool whole_last_row = h.bit_count == 1 || h.bit_count == 4 || h.bit_count == 8;
-    return stride * (h.rows() - 1) + (whole_last_row ? stride : (width * h.bit_count + 7) / 8);
 }
 
 // The highest palette index in uncompressed rows, all present.
 int max_row_index(const BmpHeaders &h, const unsigned char *pixels)
 {
-    const std::uint64_t width = std::uint64_t(h.width), stride = row_stride(width, h.bit_count);
+    const std::uint64_t width = std::uint64_t(h.width), stride = h.stride();
     const unsigned bits = h.bit_count, per_byte = 8 / bits, mask = (1u << bits) - 1;
     int max_index = 0;
     for (std::uint64_t y = 0; y < h.rows(); ++y)
@@ -200,125 +172,55 @@ int max_row_index(const BmpHeaders &h, const unsigned char *pixels)
     return max_index;
 }
 
-// Is the file in the plain form already (bmp_plain_writer.h)?
-bool is_plain(const BmpHeaders &h, const PlainForm &form)
-{
-    const bool plain_header = h.info_size == kWinInfoHeaderSize || h.os2_v1();
-    const bool plain_bitfields = h.compression == kBiBitfields && form.compression == kBiBitfields &&
-                                 form.pixels_at == h.tables_end();
-    switch (h.encoding()) {
-        case Encoding::kRows:
-            return plain_header && h.height > 0 && h.bit_count != 2;
-        case Encoding::kBitfields:
-            return plain_header && h.height > 0 && plain_bitfields;
-        default:   // RLE, bottom-up
-            return plain_header && h.encoding() != Encoding::kRle24 && !form.cut_runs;
-    }
-}
-
-// The masks Allegro's bitfields reader decodes, whatever the alpha mask.
-bool reader_takes_masks(const BmpHeaders &h)
-{
-    const std::uint32_t r = h.masks[0], g = h.masks[1], b = h.masks[2];
-    if (h.bit_count == 16)
-        return (r == 0x7C00 && g == 0x03E0 && b == 0x001F) || (r == 0xF800 && g == 0x07E0 && b == 0x001F);
-    return r == 0xFF0000 && g == 0x00FF00 && b == 0x0000FF;
-}
-
-// The plain form's pixels: the file's, or those the reader has code for.
-void choose_pixels(const BmpHeaders &h, PlainForm &form)
-{
-    const Encoding e = h.encoding();
-    form.bit_count = h.bit_count == 2 ? 4 : h.bit_count;
-    form.compression = e == Encoding::kRle8 ? kBiRle8 : e == Encoding::kRle4 ? kBiRle4 : kBiRgb;
-    if (e == Encoding::kBitfields && reader_takes_masks(h))
-        form.compression = kBiBitfields;
-    else if (e == Encoding::kBitfields || e == Encoding::kRle24)
-        form.bit_count = 24;
-    form.pixels_size = row_stride(std::uint64_t(h.width), form.bit_count) * h.rows();
-}
-
-bool decoded(const BmpHeaders &h, const PlainForm &form)
-{
-    return h.bit_count == 2 || h.encoding() == Encoding::kRle24 ||
-           (h.encoding() == Encoding::kBitfields && form.compression == kBiRgb);
-}
-
-/* Walks an RLE stream, whose runs may go on past the width into the
- * padded row, to be cut there, and notes the highest palette index where
- * `indices` asks: absolute runs need reading only then. */
-std::string walk_runs(const BmpHeaders &h, const unsigned char *stream, std::size_t size, bool indices,
-                      PlainForm &form, int &max_index)
-{
-    RleVisitor decoded;
-    RleCopy cut(h.width, int(h.bit_count), nullptr, indices);
-    const bool rle24 = h.encoding() == Encoding::kRle24;
-    const std::int64_t row_limit = std::int64_t(row_stride(std::uint64_t(h.width), h.bit_count) * 8 / h.bit_count);
-    const std::string why =
-        walk_rle(stream, size, int(h.bit_count), h.width, h.height, row_limit, rle24 ? decoded : cut);
-    form.cut_runs = cut.cut;
-    max_index = cut.max_index;
-    if (!rle24)
-        form.pixels_size = cut.cut ? cut.size : size;
-    return why;
-}
-
 std::string judge(const unsigned char *data, std::size_t size, int color_depth, PlainBmp &plain)
 {
     BmpHeaders h;
-    PlainForm form;
-    std::string why;
-    if (!(why = parse_bmp_headers(data, size, h)).empty() || !(why = format_refusal(h)).empty() ||
-        (h.encoding() == Encoding::kBitfields && !(why = bitfields_channels(h, form.channels)).empty()) ||
-        !(why = size_refusal(h)).empty())
+    if (std::string why = parse_bmp_headers(data, size, h); !why.empty())
         return why;
-
-    const bool no_offset = h.offset_bits == 0 && h.mask_count() == 0 &&
-                           (h.info_size == kWinInfoHeaderSize || h.os2_v1());
-    form.pixels_at = no_offset ? h.header_end() : h.offset_bits;
-    if (!(why = offset_refusal(h, form.pixels_at, size)).empty())
+    if (std::string why = header_refusal(h, size); !why.empty())
         return why;
-    const unsigned char *pixels = data + form.pixels_at;
-    const std::size_t present = size - form.pixels_at;
+    const unsigned char *pixels = data + h.pixels_at();
+    const std::size_t present = size - h.pixels_at();
 
     // The palette as the reader counts it, of the bytes before the pixels.
-    const std::uint32_t palette_room = form.pixels_at - h.tables_end();
-    const std::uint32_t reader_entries = std::min(256u, h.os2_v1() ? palette_room / 3 : (palette_room + 1) / 4);
+    const std::uint32_t room = h.pixels_at() - h.tables_end();
+    const std::uint32_t reader_entries = std::min(256u, h.os2_v1() ? room / 3 : (room + 1) / 4);
     if (h.has_palette() && reader_entries == 0)
-        return palette_image(h) + " without a palette";
+        return (h.bit_count == 8 ? "an " : "a ") + std::to_string(h.bit_count) + "-bit palette image without a palette";
 
-    choose_pixels(h, form);
-    // A copy holds the palette the header gives, as much as is there.
-    const std::uint32_t given = h.colours_used > 0 && h.colours_used < 256 ? h.colours_used
-                                                                           : std::min(256u, 1u << std::min(h.bit_count, 8u));
-    const bool rle = is_rle(h.encoding());
-    const bool every_index = std::min(reader_entries, given) >= (1u << std::min(h.bit_count, 8u));
-    int max_index = 0;
-    if (rle && !(why = walk_runs(h, pixels, present, !every_index, form, max_index)).empty())
-        return why;
-    const bool copied = !is_plain(h, form);
-    form.palette_size = h.has_palette() ? std::min(copied ? 4 * given : palette_room, palette_room) : 0;
-    if (!(why = budget_refusal(h, form, size + (copied ? form.file_size() : 0), decoded(h, form), color_depth))
-             .empty())
+    const std::uint32_t indices = 1u << std::min(h.bit_count, 8u);
+    RleWalk walk;
+    if (h.rle_bits()) {
+        // Absolute runs need reading for their indices only where the palette lacks some.
+        const bool lacks_some = std::min(reader_entries, h.palette_given()) < indices;
+        if (std::string why = walk_rle(h, pixels, present, lacks_some, walk); !why.empty())
+            return why;
+    }
+    const PlainForm form = plain_form(h, walk, present);
+    const std::uint64_t held = size + (form.is_the_file ? 0 : form.file_size());   // the file and its copy
+    if (std::string why = budget_refusal(h, form, held, color_depth); !why.empty())
         return why;
 
-    if (!rle && rows_size(h) > present)
-        return "the file ends " + number(std::int64_t(rows_size(h) - present)) + " bytes before the end of its pixels";
-    const std::uint32_t entries = copied ? (form.palette_size + 1) / 4 : reader_entries;
-    if (h.has_palette() && !rle && entries < (1u << h.bit_count))
-        max_index = max_row_index(h, pixels);
+    const std::uint32_t entries = form.is_the_file ? reader_entries : (form.palette_size + 1) / 4;
+    int max_index = walk.max_index;
+    if (!h.rle_bits()) {
+        // See the notes on missing bytes.
+        const bool whole_last_row = h.bit_count == 1 || h.bit_count == 4 || h.bit_count == 8;
+        const std::uint64_t last_row = whole_last_row ? h.stride() : (std::uint64_t(h.width) * h.bit_count + 7) / 8;
+        const std::uint64_t rows_size = h.stride() * (h.rows() - 1) + last_row;
+        if (rows_size > present)
+            return "the file ends " + std::to_string(rows_size - present) + " bytes before the end of its pixels";
+        if (h.has_palette() && entries < indices)
+            max_index = max_row_index(h, pixels);
+    }
     if (h.has_palette() && std::uint32_t(max_index) >= entries)
-        return "a pixel of palette index " + number(max_index) + " in a palette of " + number(entries) + " colours";
+        return "a pixel of palette index " + std::to_string(max_index) + " in a palette of " +
+               std::to_string(entries) + " colours";
 
-    if (copied) {
+    if (!form.is_the_file)
         write_plain_bmp(h, form, data, size, plain.copy);
-        plain.data = plain.copy.data();
-        plain.size = plain.copy.size();
-    }
-    else {
-        plain.data = data;
-        plain.size = size;
-    }
+    plain.data = form.is_the_file ? data : plain.copy.data();
+    plain.size = form.is_the_file ? size : plain.copy.size();
     return "";
 }
 
@@ -331,7 +233,7 @@ std::string plain_bmp(const unsigned char *data, std::size_t size, int color_dep
     plain.size = 0;
     plain.copy.clear();
     if (color_depth != 8 && color_depth != 15 && color_depth != 16 && color_depth != 24 && color_depth != 32)
-        return "a colour depth of " + number(color_depth) + " bits, for which Allegro has no bitmaps";
+        return "a colour depth of " + std::to_string(color_depth) + " bits, for which Allegro has no bitmaps";
     try {
         return judge(data, size, color_depth, plain);
     }

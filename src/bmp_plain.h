@@ -5,12 +5,10 @@
  * heights that leave the row pointers unset, sizes that wrap its 32-bit
  * arithmetic and offsets past the end of the file crash it, corrupt the
  * heap, hang it or give garbage, and it never learnt the forms newer
- * editors write. So the file's headers are parsed once (bmp_format.h),
- * the file is judged against the BMP format, as careful readers such as
- * Pillow and stb_image judge it, and within a bound on the memory and
- * time a load takes; then the reader gets the bytes as they are, when they
- * are already in the plain form it reads right, or a copy in that form
- * (bmp_plain_writer.h).
+ * editors write. So the file is judged against the BMP format, as careful
+ * readers such as Pillow and stb_image judge it, and against a bound on
+ * what a load takes; then the reader gets the bytes as they are, when they
+ * are in the plain form it reads right, or a copy in that form.
  */
 
 #ifndef MAGIC_PINK_BMP_PLAIN_H
@@ -39,14 +37,12 @@ struct PlainBmp {
     std::vector<unsigned char> copy;   // empty when the file is plain already
 };
 
-/* Why the `size` bytes of a file don't make a BMP picture that Allegro's
- * reader, load_bmp_pf(), can be given to read and convert to color_depth
- * (8, 15, 16, 24 or 32) within kBmpLoadBudget, in words a user can act
- * on, such as "RLE8 row 5 from the bottom runs 3 pixels past the image's
- * width of 37"; or empty, and `plain` holds the bytes to give it. It
- * assumes the default colour conversion, under which the reader converts
- * to any depth (a load without conversion only takes less). Needs no
- * Allegro start-up. */
+/* Why the `size` bytes of a file don't make a picture that Allegro's
+ * reader, load_bmp_pf(), can read and convert to color_depth (8, 15, 16,
+ * 24 or 32) within kBmpLoadBudget, in words a user can act on, such as
+ * "RLE8 row 5 from the bottom runs 3 pixels past the image's width of
+ * 37"; or empty, and `plain` holds the bytes to give it. The budget
+ * assumes the default colour conversion. Needs no Allegro start-up. */
 std::string plain_bmp(const unsigned char *data, std::size_t size, int color_depth, PlainBmp &plain);
 
 #endif

@@ -1,12 +1,10 @@
 /*
- * The writer of the plain form: the one form of a BMP file that Allegro
- * 4.4's reader (src/bmp.c) reads right. It is the 14-byte file header and
- * the 40-byte info header, the palette or the three bitfields masks the
- * reader knows (5-5-5 or 5-6-5 at 16 bits, 8-8-8 at 32), the pixels right
- * after them, rows bottom-up, and RLE runs that end within the width.
- * Any other well-formed file is the same picture in that form: the
- * pixels the reader has no code for are decoded, any bitfields masks and
- * OS/2's RLE24 into 24-bit rows, 2-bit indices into 4-bit ones.
+ * The plain form, the one form of a BMP file that Allegro 4.4's reader
+ * reads right: the 40-byte info header, the palette or the three bitfields
+ * masks the reader knows (5-5-5 or 5-6-5 at 16 bits, 8-8-8 at 32), the
+ * pixels right after them, rows bottom-up, RLE runs within the width. Any
+ * other well-formed file is the same picture in that form, its pixels
+ * decoded where the reader has no code for them (docs/images.md).
  */
 
 #ifndef MAGIC_PINK_BMP_PLAIN_WRITER_H
@@ -14,59 +12,27 @@
 
 #include "bmp_format.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <vector>
 
-/* The plain form of a file the validation (bmp_plain.h) has passed: what
- * its copy holds, and where in the file it comes from. */
 struct PlainForm {
+    bool is_the_file = false;        // the file is in the plain form already
     std::uint32_t bit_count = 0;     // 1, 4, 8, 16, 24 or 32
     std::uint32_t compression = 0;   // kBiRgb, kBiRle8, kBiRle4 or kBiBitfields
-    std::uint32_t pixels_at = 0;     // where the file's pixels start
+    int depth = 0;                   // of the bitmap the reader reads it into
     std::uint32_t palette_size = 0;  // the bytes of palette, from the file's tables_end()
     std::uint64_t pixels_size = 0;   // the copy's bytes of pixels
-    bool cut_runs = false;           // RLE runs past the width, cut at it in the copy
-    Channel channels[4];             // of bitfields decoded into 24-bit rows
+    bool cut_runs = false;           // RLE4 or RLE8 runs past the width, cut at it in the copy
 
     std::uint64_t tables_size() const { return compression == kBiBitfields ? 3 * kMaskSize : palette_size; }
     std::uint64_t file_size() const { return kHeadersSize + tables_size() + pixels_size; }
 };
 
+// The plain form of a file that the validation (bmp_plain.h) has passed,
+// of `present` bytes from its pixels on, and the walk of its RLE stream.
+PlainForm plain_form(const BmpHeaders &headers, const RleWalk &walk, std::size_t present);
+
 // Writes the copy of the file's `size` bytes in its plain form into `out`.
 void write_plain_bmp(const BmpHeaders &headers, const PlainForm &form, const unsigned char *data, std::size_t size,
                      std::vector<unsigned char> &out);
-
-/* The copy of an RLE4 or RLE8 stream with each run cut at the width,
- * counted and, given `out`, written. With `indices` it notes the highest
- * palette index of the pixels it keeps, those no run reaches staying at
- * index 0. */
-class RleCopy : public RleVisitor {
-public:
-    RleCopy(std::int64_t width, int bits, std::vector<unsigned char> *out, bool indices = false)
-        : width_(width), bits_(bits), out_(out), indices_(indices)
-    {
-    }
-
-    void run(std::int64_t x, std::int64_t row, int count, const unsigned char *value) override;
-    void absolute(std::int64_t x, std::int64_t row, int count, const unsigned char *pixels) override;
-    void delta(int right, int up) override { emit({0, 2, static_cast<unsigned char>(right), static_cast<unsigned char>(up)}); }
-    void end_of_line() override { emit({0, 0}); }
-    void end_of_bitmap() override { emit({0, 1}); }
-
-    std::uint64_t size = 0;
-    bool cut = false;
-    int max_index = 0;
-
-private:
-    void emit(std::initializer_list<unsigned char> bytes);
-    void emit(const unsigned char *bytes, std::size_t count, std::size_t zeros = 0);
-    int kept(std::int64_t x, int count) const;
-
-    std::int64_t width_;
-    int bits_;
-    std::vector<unsigned char> *out_;
-    bool indices_;
-};
 
 #endif

@@ -1,9 +1,8 @@
 /*
  * The file is read with the C library, which every platform has, and
  * served to Allegro's BMP reader from memory through a packfile vtable.
- * load_bmp_pf() is the reader that load_bitmap() runs for a ".bmp" name
- * (load_bmp() opens the file and calls it); it converts the picture to
- * the depth in force itself, so nothing is left for this file to do.
+ * load_bmp_pf() is the reader that load_bitmap() runs for a ".bmp" name;
+ * it converts the picture to the depth in force itself.
  */
 
 #include "checked_bmp.h"
@@ -11,7 +10,6 @@
 #include "bmp_plain.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,36 +18,30 @@
 
 namespace {
 
-// The bytes a memory packfile serves, read only, and how far it has read.
+// The bytes a memory packfile serves, and how far it has read. Allegro
+// wants every entry of its vtable; the bytes are the caller's, read only.
 struct MemoryFile {
     const unsigned char *data;
-    std::size_t size;
-    std::size_t pos;
+    std::size_t size, pos;
 };
-
-MemoryFile &file_of(void *userdata)
-{
-    return *static_cast<MemoryFile *>(userdata);
-}
 
 int memory_getc(void *userdata)
 {
-    MemoryFile &f = file_of(userdata);
+    MemoryFile &f = *static_cast<MemoryFile *>(userdata);
     return f.pos < f.size ? f.data[f.pos++] : EOF;
 }
 
 int memory_ungetc(int c, void *userdata)
 {
-    MemoryFile &f = file_of(userdata);
-    if (f.pos == 0 || f.data[f.pos - 1] != c)
-        return EOF;
-    --f.pos;
-    return c;
+    MemoryFile &f = *static_cast<MemoryFile *>(userdata);
+    const bool back = f.pos > 0 && f.data[f.pos - 1] == c;   // only the byte just read can go back
+    f.pos -= back;
+    return back ? c : EOF;
 }
 
 long memory_fread(void *p, long n, void *userdata)
 {
-    MemoryFile &f = file_of(userdata);
+    MemoryFile &f = *static_cast<MemoryFile *>(userdata);
     const std::size_t count = std::min(std::size_t(n), f.size - f.pos);
     std::memcpy(p, f.data + f.pos, count);
     f.pos += count;
@@ -58,21 +50,19 @@ long memory_fread(void *p, long n, void *userdata)
 
 int memory_fseek(void *userdata, int offset)
 {
-    MemoryFile &f = file_of(userdata);
-    if (offset < 0 || std::size_t(offset) > f.size - f.pos) {
-        f.pos = f.size;
-        return -1;
-    }
-    f.pos += std::size_t(offset);
-    return 0;
+    MemoryFile &f = *static_cast<MemoryFile *>(userdata);
+    const bool within = offset >= 0 && std::size_t(offset) <= f.size - f.pos;
+    f.pos = within ? f.pos + std::size_t(offset) : f.size;
+    return within ? 0 : -1;
 }
 
 int memory_feof(void *userdata)
 {
-    return file_of(userdata).pos >= file_of(userdata).size;
+    const MemoryFile &f = *static_cast<MemoryFile *>(userdata);
+    return f.pos >= f.size;
 }
 
-int memory_fclose(void *) { return 0; }   // the bytes belong to the caller
+int memory_fclose(void *) { return 0; }
 int memory_putc(int, void *) { return EOF; }
 long memory_fwrite(const void *, long, void *) { return 0; }
 int memory_ferror(void *) { return 0; }
@@ -83,39 +73,36 @@ const PACKFILE_VTABLE kMemoryVtable = {
 };
 
 /* The whole file, or the reason there is none. plain_bmp() refuses a
- * file larger than the budget, so the read stops there: one byte past it
- * is enough to know. The size, where the C library can tell, saves
+ * file larger than the budget, so the read stops one byte past it, which
+ * is enough to know. The size, where the C library can tell it, saves
  * growing the buffer, and a file it already says is too large is not read. */
 std::string read_file(const char *filename, std::vector<unsigned char> &bytes)
 {
-    const std::string too_large = "larger than the " + std::to_string(kBmpLoadBudget >> 20) + " MiB a load may take";
     if (!filename)
         return "no file name";
     std::FILE *f = std::fopen(filename, "rb");
     if (!f)
         return std::string("can't be opened: ") + std::strerror(errno);
 
+    const long end = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+    const bool too_large = end > long(kBmpLoadBudget);
+    std::rewind(f);
     std::string why;
     try {
-        const long end = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
-        std::rewind(f);
-        if (end > long(kBmpLoadBudget))
-            why = too_large;
-        else if (end > 0)
-            bytes.reserve(std::size_t(end));
+        bytes.reserve(too_large ? 0 : std::size_t(std::max(end, 0L)));
         unsigned char chunk[1 << 16];
         std::size_t got = 0;
-        while (why.empty() && bytes.size() <= kBmpLoadBudget && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        while (!too_large && bytes.size() <= kBmpLoadBudget && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
             bytes.insert(bytes.end(), chunk, chunk + got);
-        if (why.empty() && std::ferror(f))
+        if (std::ferror(f))
             why = std::string("can't be read: ") + std::strerror(errno);
+        else if (too_large || bytes.size() > kBmpLoadBudget)
+            why = "larger than the " + std::to_string(kBmpLoadBudget >> 20) + " MiB a load may take";
     }
     catch (const std::bad_alloc &) {
         why = "no memory to read it into";
     }
     std::fclose(f);
-    if (why.empty() && bytes.size() > kBmpLoadBudget)
-        why = too_large;
     return why;
 }
 
@@ -131,9 +118,7 @@ std::string checked_bmp_refusal(const char *filename, int color_depth)
 {
     std::vector<unsigned char> bytes;
     const std::string why = read_file(filename, bytes);
-    if (!why.empty())
-        return why;
-    return checked_bmp_refusal_from_memory(bytes.data(), bytes.size(), color_depth);
+    return why.empty() ? checked_bmp_refusal_from_memory(bytes.data(), bytes.size(), color_depth) : why;
 }
 
 BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size)
@@ -141,7 +126,6 @@ BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size
     PlainBmp plain;
     if (!plain_bmp(data, size, get_color_depth(), plain).empty())
         return NULL;
-
     MemoryFile file = {plain.data, plain.size, 0};
     PACKFILE *f = pack_fopen_vtable(&kMemoryVtable, &file);
     if (!f)
@@ -154,7 +138,5 @@ BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size
 BITMAP *load_checked_bmp(const char *filename)
 {
     std::vector<unsigned char> bytes;
-    if (!read_file(filename, bytes).empty())
-        return NULL;
-    return load_checked_bmp_from_memory(bytes.data(), bytes.size());
+    return read_file(filename, bytes).empty() ? load_checked_bmp_from_memory(bytes.data(), bytes.size()) : NULL;
 }
