@@ -23,15 +23,22 @@ const std::vector<Rgb> kPalette = {kBlack, kRed, kGreen, kBlue, kWhite, kMagicPi
 // faulty one natively and under memcheck too.
 constexpr unsigned kFaultyRuns = kX11 | kMemcheck;
 
-BmpSample valid(std::string name, Form form, Bytes bytes, Picture picture, std::size_t droppable_tail = 0,
-                unsigned runs = kX11)
+// The fields every row has; each kind's maker adds its own.
+BmpSample row(std::string name, SampleKind kind, Form form, unsigned runs, Bytes bytes)
 {
     BmpSample s;
     s.name = std::move(name);
-    s.kind = SampleKind::valid;
+    s.kind = kind;
     s.form = form;
     s.runs = runs;
     s.bytes = std::move(bytes);
+    return s;
+}
+
+BmpSample valid(std::string name, Form form, Bytes bytes, Picture picture, std::size_t droppable_tail = 0,
+                unsigned runs = kX11)
+{
+    BmpSample s = row(std::move(name), SampleKind::valid, form, runs, std::move(bytes));
     s.picture = std::move(picture);
     s.droppable_tail = droppable_tail;
     return s;
@@ -40,12 +47,7 @@ BmpSample valid(std::string name, Form form, Bytes bytes, Picture picture, std::
 BmpSample faulty(std::string name, Form form, std::string fault, Bytes bytes, std::string reason,
                  unsigned runs = kFaultyRuns)
 {
-    BmpSample s;
-    s.name = std::move(name);
-    s.kind = SampleKind::faulty;
-    s.form = form;
-    s.runs = runs;
-    s.bytes = std::move(bytes);
+    BmpSample s = row(std::move(name), SampleKind::faulty, form, runs, std::move(bytes));
     s.fault = std::move(fault);
     s.reason = std::move(reason);
     return s;
@@ -53,12 +55,7 @@ BmpSample faulty(std::string name, Form form, std::string fault, Bytes bytes, st
 
 BmpSample by_depth(std::string name, Form form, Bytes bytes, std::vector<DepthOutcome> depths)
 {
-    BmpSample s;
-    s.name = std::move(name);
-    s.kind = SampleKind::by_depth;
-    s.form = form;
-    s.runs = kX11;
-    s.bytes = std::move(bytes);
+    BmpSample s = row(std::move(name), SampleKind::by_depth, form, kX11, std::move(bytes));
     s.depths = std::move(depths);
     return s;
 }
