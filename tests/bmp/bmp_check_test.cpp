@@ -352,34 +352,16 @@ INSTANTIATE_TEST_SUITE_P(Samples, FaultyBmpTest, testing::ValuesIn(samples_with(
 
 // ---- Sizes around the budget -------------------------------------------
 
-struct DepthCase {
-    BmpSample sample;
-    DepthOutcome outcome;
-};
+class BudgetTest : public testing::TestWithParam<SampleAtDepth> {};
 
-void PrintTo(const DepthCase &c, std::ostream *os) { *os << c.sample.name << " at " << c.outcome.depth; }
-
-std::vector<DepthCase> depth_cases()
+TEST_P(BudgetTest, IsJudgedByWhatItsLoadTakesAtTheDepth)
 {
-    std::vector<DepthCase> out;
-    for (const BmpSample &sample : samples_with({SampleKind::by_depth}))
-        for (const DepthOutcome &outcome : sample.depths)
-            out.push_back({sample, outcome});
-    return out;
-}
-
-class DepthCaseTest : public testing::TestWithParam<DepthCase> {};
-
-TEST_P(DepthCaseTest, IsJudgedByWhatItsLoadTakesAtTheDepth)
-{
-    const DepthCase &c = GetParam();
+    const SampleAtDepth &c = GetParam();
     EXPECT_EQ(check(c.sample.bytes, c.outcome.depth), c.outcome.loads);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, DepthCaseTest, testing::ValuesIn(depth_cases()),
-                         [](const testing::TestParamInfo<DepthCase> &info) {
-                             return info.param.sample.name + depth_suffix(info.param.outcome.depth);
-                         });
+INSTANTIATE_TEST_SUITE_P(Samples, BudgetTest, testing::ValuesIn(by_depth_cases()),
+                         [](const auto &info) { return info.param.name(); });
 
 // A photo-sized image passes at 32 bits and Allegro really loads it.
 TEST(BmpCheckSizes, PhotoSizedRle8LoadsAt32Bits)

@@ -1095,6 +1095,17 @@ std::vector<BmpSample> samples_with(const Tags &tags)
     return out;
 }
 
+void PrintTo(const SampleAtDepth &c, std::ostream *os) { *os << c.sample.name << " at " << c.outcome.depth; }
+
+std::vector<SampleAtDepth> by_depth_cases(unsigned runs)
+{
+    std::vector<SampleAtDepth> out;
+    for (const BmpSample &sample : samples_with({SampleKind::by_depth, {}, runs}))
+        for (const DepthOutcome &outcome : sample.depths)
+            out.push_back({sample, outcome});
+    return out;
+}
+
 const BmpSample &sample_named(const std::string &name)
 {
     const BmpSample *found = nullptr;

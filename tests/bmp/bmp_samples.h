@@ -73,6 +73,18 @@ struct Tags {
 };
 std::vector<BmpSample> samples_with(const Tags &tags);
 
+// A by_depth sample at one of the depths it is for: one case of the
+// tables that judge the load's budget.
+struct SampleAtDepth {
+    BmpSample sample;
+    DepthOutcome outcome;
+    std::string name() const { return sample.name + "_at_" + std::to_string(outcome.depth); }
+};
+void PrintTo(const SampleAtDepth &c, std::ostream *os);
+
+// Each by_depth sample in all of these runs, at each of its depths.
+std::vector<SampleAtDepth> by_depth_cases(unsigned runs = 0);
+
 // The sample called `name`; throws if there is none, or more than one,
 // so a test that picks a sample by name fails instead of losing it to a
 // rename.

@@ -160,14 +160,8 @@ int server_depth_for(int color_depth)
     }
 }
 
-struct DepthCase {
-    BmpSample sample;
-    DepthOutcome outcome;
-};
-void PrintTo(const DepthCase &c, std::ostream *os) { *os << c.sample.name << " at " << c.outcome.depth; }
-
 // What loading it allocates, at the depth it is converted to.
-double bitmap_bytes(const DepthCase &c)
+double bitmap_bytes(const SampleAtDepth &c)
 {
     return double(std::int32_t(get32(c.sample.bytes, kWidthAt))) *
            std::abs(double(std::int32_t(get32(c.sample.bytes, kHeightAt)))) * ((c.outcome.depth + 7) / 8);
@@ -175,26 +169,23 @@ double bitmap_bytes(const DepthCase &c)
 
 // At the depths a screen gives; safe files of gigabytes are left to the
 // direct test: the demo would really allocate them.
-std::vector<DepthCase> depth_cases_on_screen()
+std::vector<SampleAtDepth> budget_cases_on_screen()
 {
     constexpr double kMostBytes = 64.0 * 1024 * 1024;
-    std::vector<DepthCase> out;
-    for (const BmpSample &sample : samples_with({SampleKind::by_depth, {}, kX11}))
-        for (const DepthOutcome &outcome : sample.depths) {
-            const DepthCase c{sample, outcome};
-            if (server_depth_for(outcome.depth) != 0 && (!outcome.loads || bitmap_bytes(c) <= kMostBytes))
-                out.push_back(c);
-        }
+    std::vector<SampleAtDepth> out;
+    for (const SampleAtDepth &c : by_depth_cases(kX11))
+        if (server_depth_for(c.outcome.depth) != 0 && (!c.outcome.loads || bitmap_bytes(c) <= kMostBytes))
+            out.push_back(c);
     return out;
 }
 
-class DepthOnScreen : public RefusalTest, public testing::WithParamInterface<DepthCase> {};
+class BudgetOnScreen : public RefusalTest, public testing::WithParamInterface<SampleAtDepth> {};
 
 // The blank RLE bitmaps are all index 0: black once converted, the mask
 // colour at 8 bits, where the cyan shows as the palette's nearest entry.
-TEST_P(DepthOnScreen, IsRefusedOrDrawnAsItsDepthAllows)
+TEST_P(BudgetOnScreen, IsRefusedOrDrawnAsItsDepthAllows)
 {
-    const DepthCase &c = GetParam();
+    const SampleAtDepth &c = GetParam();
     const int server_depth = server_depth_for(c.outcome.depth);
     if (!c.outcome.loads) {
         expect_refused(server_depth, c.sample.bytes, c.sample.name + " at " + std::to_string(c.outcome.depth));
@@ -213,9 +204,7 @@ TEST_P(DepthOnScreen, IsRefusedOrDrawnAsItsDepthAllows)
     expect_key_ends_it(*shown, XK_space);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, DepthOnScreen, testing::ValuesIn(depth_cases_on_screen()),
-                         [](const auto &info) {
-                             return info.param.sample.name + "_at_" + std::to_string(info.param.outcome.depth);
-                         });
+INSTANTIATE_TEST_SUITE_P(Samples, BudgetOnScreen, testing::ValuesIn(budget_cases_on_screen()),
+                         [](const auto &info) { return info.param.name(); });
 
 }  // namespace
