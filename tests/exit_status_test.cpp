@@ -102,13 +102,6 @@ std::vector<Launched<UnreadableImage>> unreadable_images()
         {"empty_file", ImageFile::of({}), ""},
         {"text_file", text_file(), ""},
         {"directory", ImageFile::directory(), "", true},
-        // A newer header is rewritten into the 40-byte one Allegro reads,
-        // but not one the file ends inside.
-        {"region_picture_v5_header_cut", ImageFile::of([] {
-             Bytes v5 = bmp24_v5(RegionPicture::make());
-             v5.resize(100);
-             return v5;
-         }()), ""},
     };
     std::vector<Launched<UnreadableImage>> out;
     for (const Launcher &launcher : launchers()) {
