@@ -81,12 +81,37 @@ TEST_P(CrossBuiltExe, IsAConsoleProgramForItsArchitectureNeedingOnlyWindowsDlls)
               image.imported_dlls.end());
 }
 
+// Each image checked against the other architecture: the check must tell
+// them apart.
+TEST_P(CrossBuiltExe, IsRefusedForTheOtherArchitecture)
+{
+    const Bytes file = read_file(GetParam().path);
+    ASSERT_FALSE(file.empty());
+    const Architecture &other = GetParam().arch.machine == kMachineI386 ? kX86_64 : kI686;
+    const std::string found = problems_of(read_pe_image(file), other);
+    EXPECT_NE(found.find(std::string("not ") + other.machine_name), std::string::npos) << found;
+    EXPECT_NE(found.find(std::string("not ") + other.magic_name), std::string::npos) << found;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exes, CrossBuiltExe, testing::ValuesIn(cross_built_exes()),
+                         [](const auto &info) { return info.param.name; });
+
+// The demos, which import ddraw.dll (the BMP check's table doesn't).
+std::vector<Exe> cross_built_demos()
+{
+    std::vector<Exe> out;
+    for (const Exe &exe : cross_built_exes())
+        if (exe.name.find("magic_pink") != std::string::npos)
+            out.push_back(exe);
+    return out;
+}
+
+class CrossBuiltDemo : public testing::TestWithParam<Exe> {};
+
 // Each demo with one import renamed in place, as a build that linked a
 // runtime DLL would show it: the check must name it.
-TEST_P(CrossBuiltExe, NamesADllThatWindowsDoesNotShip)
+TEST_P(CrossBuiltDemo, NamesADllThatWindowsDoesNotShip)
 {
-    if (GetParam().name.find("magic_pink") == std::string::npos)
-        GTEST_SKIP() << "only the demos import ddraw.dll";
     Bytes file = read_file(GetParam().path);
     ASSERT_FALSE(file.empty());
     // The import as the import library spells it (ddraw.dll, or DDRAW.dll
@@ -110,19 +135,7 @@ TEST_P(CrossBuiltExe, NamesADllThatWindowsDoesNotShip)
     EXPECT_NE(found.find("imports libdw.dll"), std::string::npos) << found;
 }
 
-// Each image checked against the other architecture: the check must tell
-// them apart.
-TEST_P(CrossBuiltExe, IsRefusedForTheOtherArchitecture)
-{
-    const Bytes file = read_file(GetParam().path);
-    ASSERT_FALSE(file.empty());
-    const Architecture &other = GetParam().arch.machine == kMachineI386 ? kX86_64 : kI686;
-    const std::string found = problems_of(read_pe_image(file), other);
-    EXPECT_NE(found.find(std::string("not ") + other.machine_name), std::string::npos) << found;
-    EXPECT_NE(found.find(std::string("not ") + other.magic_name), std::string::npos) << found;
-}
-
-INSTANTIATE_TEST_SUITE_P(Exes, CrossBuiltExe, testing::ValuesIn(cross_built_exes()),
+INSTANTIATE_TEST_SUITE_P(Demos, CrossBuiltDemo, testing::ValuesIn(cross_built_demos()),
                          [](const auto &info) { return info.param.name; });
 
 TEST(PeCheck, RefusesAFileThatIsNoPeImage)
