@@ -111,7 +111,7 @@ TEST_F(DebugLibraryTest, FailedAssertionGoesToTheAllegroAssertFile)
     DemoRun &demo = run(options);
 
     ExitStatus status;
-    ASSERT_EQ(demo.finish(Deadline(kExitBudget), status), "");
+    ASSERT_EQ(finish_by_itself(demo, options.display, status), "");
     EXPECT_TRUE(status.is_code(2)) << status.describe();
     const std::string noted = contents_of(asserts);
     EXPECT_NE(noted.find("Assert failed at line"), std::string::npos) << noted;
@@ -128,7 +128,7 @@ TEST_F(DebugLibraryTest, FailedAssertionWithoutAllegroAssertAborts)
     DemoRun demo(options);
 
     ExitStatus status;
-    ASSERT_EQ(demo.finish(Deadline(kExitBudget), status), "");
+    ASSERT_EQ(finish_by_itself(demo, options.display, status), "");
     EXPECT_FALSE(status.exited) << status.describe();
     EXPECT_EQ(status.signal, SIGABRT) << status.describe();
     EXPECT_NE(demo.captured_stderr().find("Assert failed at line"), std::string::npos)

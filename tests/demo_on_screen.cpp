@@ -1,5 +1,8 @@
 #include "demo_on_screen.h"
 
+#include <memory>
+#include <stdexcept>
+
 namespace {
 
 DemoOptions on_display(DemoOptions options, const std::string &display, int depth)
@@ -21,6 +24,34 @@ DemoOnScreen::DemoOnScreen(int depth, DemoOptions options)
     : server(screen_depth(depth, options)), client(server.display()),
       demo(on_display(std::move(options), server.display(), depth))
 {
+}
+
+std::string finish_by_itself(DemoRun &demo, const std::optional<std::string> &display, ExitStatus &status)
+{
+    std::unique_ptr<XClient> client;
+    if (display) {
+        try {
+            client = std::make_unique<XClient>(*display);
+        } catch (const std::runtime_error &) {
+            // No server there: nothing shows before the exit.
+        }
+    }
+    const Deadline start(kWindowBudget);
+    for (;;) {
+        if (const auto exited = demo.wait_exit(Deadline(std::chrono::milliseconds(0)))) {
+            status = *exited;
+            return "";
+        }
+        if (client && client->wait_for_window("magic_pink", Deadline(std::chrono::milliseconds(0))) != kNoWindow)
+            break;
+        if (start.passed()) {
+            const std::string failure = demo.finish(Deadline(std::chrono::milliseconds(0)), status);
+            return failure.empty() ? "" : "neither the demo's window nor its exit came by the deadline: " + failure;
+        }
+        pause_between_polls();
+    }
+    const std::string failure = demo.finish(Deadline(kExitBudget), status);
+    return failure.empty() ? "" : "after its window showed, " + failure;
 }
 
 std::string DemoOnScreen::wait_for_window()

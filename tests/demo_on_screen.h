@@ -6,6 +6,7 @@
 #include "x_client.h"
 #include "x_server.h"
 
+#include <optional>
 #include <string>
 
 class DemoOnScreen {
@@ -39,7 +40,17 @@ public:
     XWindow window = kNoWindow;
 };
 
-// Budgets for the waits, long enough for ctest -j2 on two cores.
+// The exit of a demo left to end by itself, no key typed (a status 1, 2 or
+// 3): awaited with the window's budget from its start, and once its
+// window shows on `display` (where a server answers there), with the
+// exit's from then. Past either the demo is killed, and the text says
+// which; empty text: `status` is set.
+std::string finish_by_itself(DemoRun &demo, const std::optional<std::string> &display, ExitStatus &status);
+
+// Budgets for the waits, each from the event before it: the window from
+// the demo's start, the picture from the window, the exit from the key
+// (or from the window). They hold on a quiet machine with a core to
+// spare; a deadline's clock runs slower while the machine has none.
 inline constexpr std::chrono::milliseconds kWindowBudget(10000);
 inline constexpr std::chrono::milliseconds kPictureBudget(5000);
 inline constexpr std::chrono::milliseconds kExitBudget(5000);

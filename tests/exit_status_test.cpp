@@ -36,7 +36,7 @@ protected:
             options.extra_env.push_back({"LD_PRELOAD", preload});
         ExitStatus status;
         // A hang in the library's shutdown shows here as the deadline passing.
-        ASSERT_EQ(this->run(options).finish(Deadline(kExitBudget), status), "") << what;
+        ASSERT_EQ(finish_by_itself(this->run(options), options.display, status), "") << what;
         EXPECT_TRUE(status.is_code(expected)) << what << ": expected " << expected << ", got "
                                               << status.describe();
     }

@@ -53,7 +53,7 @@ std::string read_display_number(int fd, const Deadline &deadline)
     while (text.find('\n') == std::string::npos) {
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, int(deadline.remaining().count()));
-        if (ready < 0 && errno == EINTR)
+        if ((ready < 0 && errno == EINTR) || (ready == 0 && !deadline.passed()))
             continue;
         if (ready <= 0)
             return "";

@@ -38,7 +38,7 @@ protected:
         DemoOptions options = showing(bytes);
         options.display = server.display();
         ExitStatus status;
-        ASSERT_EQ(run(options).finish(Deadline(kExitBudget), status), "") << fault;
+        ASSERT_EQ(finish_by_itself(run(options), options.display, status), "") << fault;
         EXPECT_TRUE(status.is_code(3)) << fault << ": " << status.describe();
     }
 };
