@@ -309,14 +309,6 @@ Bytes bmp24(const Picture &picture)
     return bmp_file(picture, BmpLayout{});
 }
 
-Bytes bmp24_v5(const Picture &picture)
-{
-    BmpLayout v5;
-    v5.info_size = 124;
-    v5.colour_space = true;
-    return bmp_file(picture, v5);
-}
-
 Bytes bmp8(const IndexedPicture &picture)
 {
     if (picture.palette.empty() || picture.palette.size() > 256)

@@ -142,9 +142,6 @@ Bytes bmp_file(const IndexedPicture &picture, BmpLayout layout);
 // A 24-bit uncompressed BMP with the 40-byte header.
 Bytes bmp24(const Picture &picture);
 
-// The same with the 124-byte BITMAPV5HEADER that newer writers use.
-Bytes bmp24_v5(const Picture &picture);
-
 // An 8-bit uncompressed BMP with the picture's palette.
 Bytes bmp8(const IndexedPicture &picture);
 
