@@ -124,6 +124,12 @@ def missing_notices(licenses, parts):
     return problems
 
 
+def zip_of(build_dir):
+    """Where scripts/build-windows.sh leaves the build's zip."""
+    name = (build_dir / "release-name.txt").read_text().strip()
+    return build_dir.parent / "dist" / f"{name}.zip"
+
+
 class ReleaseZipTest(unittest.TestCase):
     license_path = None
     build_dirs = []
@@ -131,20 +137,30 @@ class ReleaseZipTest(unittest.TestCase):
     _releases = None
 
     def releases(self):
-        """Each zip with its parts, read once for the three tests."""
+        """Each zip with its parts, read once for the tests."""
         if ReleaseZipTest._releases is None:
             ReleaseZipTest._releases = []
             for build_dir in self.build_dirs:
-                name = (build_dir / "release-name.txt").read_text().strip()
-                zip_path = build_dir.parent / "dist" / f"{name}.zip"
                 parts = owner_texts(linked_files(build_dir), build_dir, self.license_path)
-                ReleaseZipTest._releases.append((zip_path, parts))
+                ReleaseZipTest._releases.append((zip_of(build_dir), parts))
         return ReleaseZipTest._releases
 
     def test_each_zip_holds_the_release_files(self):
         for zip_path, _ in self.releases():
             with self.subTest(zip=zip_path.name), zipfile.ZipFile(zip_path) as z:
                 self.assertEqual(z.namelist(), ENTRIES)
+
+    def test_each_zip_holds_what_its_build_made(self):
+        """The tests bring each build up to date first; a zip whose files
+        are not its build's release/ was packed before the build's last
+        change."""
+        for build_dir in self.build_dirs:
+            zip_path = zip_of(build_dir)
+            with self.subTest(zip=zip_path.name), zipfile.ZipFile(zip_path) as z:
+                stale = [entry for entry in ENTRIES
+                         if z.read(entry) != (build_dir / "release" / entry).read_bytes()]
+                self.assertEqual(stale, [], f"{zip_path} is older than {build_dir}'s release/: "
+                                 "scripts/build-windows.sh packs it again")
 
     def test_every_linked_part_has_its_notice(self):
         for zip_path, parts in self.releases():
