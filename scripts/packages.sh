@@ -36,6 +36,9 @@ web_node_packages() { command -v npm >/dev/null 2>&1 || echo nodejs npm; }
 wine_packages=(wine wine32:i386 wine64)
 wine_architecture=i386
 
+# scripts/run-tests.sh --busy: one busy process per core beside the run.
+busy_packages=(stress-ng)
+
 # scripts/benchmark.sh and scripts/fuzz.sh, beside the build packages.
 benchmark_packages=(libbenchmark-dev)
 fuzz_packages=(clang libclang-rt-dev)

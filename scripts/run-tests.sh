@@ -12,6 +12,10 @@
 #   scripts/run-tests.sh --quick    build/ alone, and only the tests that
 #                                   need no X server (label unit): no
 #                                   Wine, no cross compilers, seconds
+#   scripts/run-tests.sh --busy     everything, with one busy process per
+#                                   core beside it from start to end
+#                                   (stress-ng --cpu), as on a machine
+#                                   that is doing other work
 #
 # The optional groups of tests (memcheck, the image tools' files, Windows, web)
 # are set on each run, whatever an earlier one left in build/'s cache: all
@@ -23,10 +27,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/packages.sh"
 
 quick=false
-if [ "${1:-}" = --quick ]; then
-    quick=true
-    shift
-fi
+busy=false
+case ${1:-} in
+    --quick) quick=true; shift ;;
+    --busy) busy=true; shift ;;
+esac
 
 # Tests that can't run for a missing package fail the configuration
 # rather than leave themselves out.
@@ -43,12 +48,24 @@ if $quick; then
 fi
 
 # Everything in one apt-get run.
+load_packages=()
+$busy && load_packages=("${busy_packages[@]}")
 # shellcheck disable=SC2046  # web_node_packages: none, or two words
 "$here/install-packages.sh" --add-architecture "$wine_architecture" \
     "${build_packages[@]}" "${harness_packages[@]}" "${native_test_packages[@]}" \
     "${allegro_source_packages[@]}" "${windows_packages[@]}" \
     "$(windows_compiler_package i686)" "$(windows_compiler_package x86_64)" "${wine_packages[@]}" \
-    "${web_packages[@]}" "${web_test_packages[@]}" $(web_node_packages)
+    "${web_packages[@]}" "${web_test_packages[@]}" $(web_node_packages) "${load_packages[@]}"
+
+# What the run leaves behind goes when it ends, however it ends: the busy
+# processes (stopped by their parent's id) and the debugging tree's log.
+stress_pid=
+debug_log=
+trap '[ -z "$stress_pid" ] || kill "$stress_pid"; [ -z "$debug_log" ] || rm -f "$debug_log"' EXIT
+if $busy; then
+    stress-ng --cpu "$(nproc)" --quiet &
+    stress_pid=$!
+fi
 
 # puppeteer-core, at the versions tests/web/package-lock.json pins; it
 # drives Debian's Chromium and downloads no browser.
@@ -63,7 +80,6 @@ fi
 # builds meanwhile, at a lower priority, its output kept for a failure.
 parallel=$(( $(nproc) * 2 ))
 debug_log=$(mktemp)
-trap 'rm -f "$debug_log"' EXIT
 # The debugging tree's own code unoptimised, which also builds faster; its
 # memcheck, Windows and web tests would repeat build/'s.
 nice -n 10 "$here/build.sh" build-debug-library -DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug \

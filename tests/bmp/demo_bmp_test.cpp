@@ -191,9 +191,11 @@ TEST_P(BudgetOnScreen, IsRefusedOrDrawnAsItsDepthAllows)
         expect_refused(server_depth, c.sample.bytes, c.sample.name + " at " + std::to_string(c.outcome.depth));
         return;
     }
-    // A load at the memory budget decodes and converts tens of MiB, which
-    // takes seconds more than the harness's budgets allow a plain image
-    // when the machine is busy with the other tests.
+    // A load at the memory budget decodes and converts tens of MiB between
+    // the window's appearance and the picture: the slowest, 1 pixel wide
+    // and 35 million rows at 8 bits, took 4.6 s from start to exit here,
+    // on a machine with a load of 12 on its 8 cores, against the 5 s
+    // the picture of a plain image gets.
     Deadline::set_default_scale(3);
     DemoOnScreen *shown = show(server_depth, showing(c.sample.bytes));
     ASSERT_NE(shown, nullptr);
