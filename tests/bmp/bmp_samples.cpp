@@ -709,7 +709,7 @@ const RleEncoding kRleEncodings[] = {{8, "RLE8"}, {4, "RLE4"}};
 void add_faulty(std::vector<BmpSample> &out, const Pictures &p)
 {
     constexpr Form kPlain = Form::passed_through;
-    auto add = [&out](Row row) { out.push_back(row); };
+    auto add = [&out](const Row &made) { out.push_back(made); };
 
     // RLE streams. The bottom row is the last in the bitmap's memory, so
     // running past it writes past the heap block.
@@ -907,7 +907,7 @@ void add_faulty(std::vector<BmpSample> &out, const Pictures &p)
 void add_decoded_faults(std::vector<BmpSample> &out, const Pictures &p)
 {
     constexpr Form kForm = Form::decoded;
-    auto add = [&out](Row row) { out.push_back(row); };
+    auto add = [&out](const Row &made) { out.push_back(made); };
 
     // Masks that are no pixel format: each channel's bits must be
     // contiguous, apart from the others' and within the pixel.
@@ -922,7 +922,8 @@ void add_decoded_faults(std::vector<BmpSample> &out, const Pictures &p)
         add(faulty("bitfields16_mask_past_pixel", kForm, "16-bit blue mask 0x1f0000, past the pixel's bits",
                    bmp_file(Layout(40, 16).size(5, 3).masks(0xF800, 0x07E0, 0x1F0000), rows565),
                    "16-bit bitfields with a blue mask 0x1f0000 past the pixel's 16 bits"));
-        add(faulty("v3_bitfields32_alpha_overlaps_blue", kForm, "V3 32-bit masks with alpha 0x1ff over blue's lowest bit",
+        add(faulty("v3_bitfields32_alpha_overlaps_blue", kForm,
+                   "V3 32-bit masks with alpha 0x1ff over blue's lowest bit",
                    bmp_file(p.colours, Layout(56, 32).masks(0xFF000000, 0x00FF0000, 0x0000FF00, 0x000001FF)),
                    "bitfields whose blue and alpha masks 0x0000ff00 and 0x000001ff overlap"));
         const Bytes ten_bits = bmp_file(p.colours, Layout(56, 32).masks("a2r10g10b10"));
