@@ -21,6 +21,7 @@
 
 #include <emscripten.h>
 #include <limits.h>
+#include <string.h>
 
 /* Allegro's ticks in a millisecond of the browser's clock. */
 #define TICKS_PER_MS  (TIMERS_PER_SECOND / 1000.0)
@@ -95,6 +96,68 @@ EMSCRIPTEN_KEEPALIVE void web_clock_due(void)
       set_clock(feed_timer_core());
 }
 
+/* Timers go into Allegro's own queue (_timer_queue), which
+ * _handle_timer_tick() runs, as the core would put them there itself; the
+ * driver does it only to feed the clock first, so that a timer installed
+ * after the program has worked a while without waiting isn't counted
+ * that while. Installing a timer that is there changes its speed, and
+ * keeps its progress to the next call. */
+static int install_web_timer(void (*proc)(void), void (*param_proc)(void *), void *param, long speed)
+{
+   TIMER_QUEUE *slot = NULL;
+   int i;
+
+   web_feed_timers();
+   for (i = 0; i < MAX_TIMERS && !slot; i++)
+      if (proc ? _timer_queue[i].proc == proc
+               : _timer_queue[i].param_proc == param_proc && _timer_queue[i].param == param)
+         slot = &_timer_queue[i];
+   if (slot)
+      slot->counter += speed - slot->speed;
+   else {
+      for (i = 0; i < MAX_TIMERS && !slot; i++)
+         if (!_timer_queue[i].proc && !_timer_queue[i].param_proc)
+            slot = &_timer_queue[i];
+      if (!slot)
+         return -1;
+      slot->proc = proc;
+      slot->param_proc = param_proc;
+      slot->param = param;
+      slot->counter = speed;
+   }
+   slot->speed = speed;
+   return 0;
+}
+
+static void remove_web_timer(void (*proc)(void), void (*param_proc)(void *), void *param)
+{
+   int i;
+   for (i = 0; i < MAX_TIMERS; i++)
+      if (proc ? _timer_queue[i].proc == proc
+               : _timer_queue[i].param_proc == param_proc && _timer_queue[i].param == param)
+         memset(&_timer_queue[i], 0, sizeof _timer_queue[i]);
+}
+
+static int web_install_int(void (*proc)(void), long speed)
+{
+   return install_web_timer(proc, NULL, NULL, speed);
+}
+
+static void web_remove_int(void (*proc)(void))
+{
+   remove_web_timer(proc, NULL, NULL);
+}
+
+static int web_install_param_int(void (*proc)(void *param), void *param, long speed)
+{
+   return install_web_timer(NULL, proc, param, speed);
+}
+
+static void web_remove_param_int(void (*proc)(void *param), void *param)
+{
+   remove_web_timer(NULL, proc, param);
+}
+
 /* rest() waits in the browser for its time, which a key can't cut short;
  * rest_callback() calls back as often as it can until the time is up,
  * giving the browser its turn between two calls (Allegro's Unix driver
@@ -130,8 +193,10 @@ TIMER_DRIVER timerdrv_web = {
    TIMERDRV_WEB, EMPTY_STRING, EMPTY_STRING, "Web page clock",
    web_timer_init,
    web_timer_exit,
-   NULL, NULL,  /* install_int, remove_int: Allegro's timer queue */
-   NULL, NULL,  /* install_param_int, remove_param_int: the same */
+   web_install_int,
+   web_remove_int,
+   web_install_param_int,
+   web_remove_param_int,
    NULL, NULL,  /* can_simulate_retrace, simulate_retrace */
    web_rest,
 };
