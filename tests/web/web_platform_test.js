@@ -132,16 +132,18 @@ const dispatch = (events) => shared.page.evaluate((list) => {
 const answers = {
   "translation-ready": async () => {
     const seen = [];
+    let letGo = [];
     for (const c of translationCases) {
+      // The case's events, after the keys the case before left held are
+      // let go, and F12 with the modifiers of its last event.
       const last = c.events[c.events.length - 1].init;
       const modifiers = Object.fromEntries(Object.entries(last).filter(([k]) => k !== "code" && k !== "key"));
-      await dispatch([...c.events, down("F12", "F12", modifiers), up("F12", "F12", modifiers)]);
+      await dispatch([...letGo, ...c.events, down("F12", "F12", modifiers), up("F12", "F12", modifiers)]);
       seen.push(await reported("translation-case"));
-      // What the case left held is let go before the next one.
-      const pressed = [...new Set(c.events.filter((e) => e.type === "keydown").map((e) => e.init.code))];
-      await dispatch(pressed.map((code) => up(code, "")));
+      letGo = [...new Set(c.events.filter((e) => e.type === "keydown").map((e) => e.init.code))]
+        .map((code) => up(code, ""));
     }
-    await dispatch([down("F11", "F11"), up("F11", "F11")]);
+    await dispatch([...letGo, down("F11", "F11"), up("F11", "F11")]);
     return seen;
   },
   "hold-escape": async () => { await pause(100); await shared.page.keyboard.down("Escape"); },
@@ -175,6 +177,7 @@ before(async () => {
   shared.page.on("pageerror", (error) => shared.console.push("uncaught: " + error.message));
   await shared.page.exposeFunction("platformTestReport", onReport);
   await shared.page.goto("file://" + path.resolve(pageFile));
+  shared.loadedAt = Date.now();
 });
 
 after(async () => {
@@ -185,7 +188,10 @@ after(async () => {
 
 test("key translation follows the X11 driver's rules", async (t) => {
   await reported("translation-ready");
+  const readyAt = Date.now();
   const seenCases = await shared.answered["translation-ready"];
+  console.log(`the program asked for keys ${readyAt - shared.loadedAt} ms after the page's load; ` +
+              `${translationCases.length} cases took ${Date.now() - readyAt} ms`);
   // A scancode as its name where the case gives a name.
   const as = (expected, scancode, name) => typeof expected === "string" ? name : scancode;
   for (const [i, c] of translationCases.entries()) {
