@@ -257,6 +257,18 @@ test("a 10 ms timer counted across 500 ms of busy work counts 50 ± 5 at the nex
   assert.ok(Math.abs(timer.ticks - 50) <= 5 || timer.elapsedMs > 550, `${timer.ticks} ticks, not 50 ± 5`);
 });
 
+test("timers run on time while the program waits: in readkey(), which a timer's key ends, and in rest()", async () => {
+  const readkey = await reported("timer-readkey");
+  const rest = await reported("timer-rest");
+  console.log(`a 10 ms timer's fifth call put 't' into the buffer, readkey() returned it after ` +
+              `${readkey.afterMs.toFixed(0)} ms; during rest(100) (${rest.restedMs.toFixed(0)} ms) it ran ` +
+              `${rest.ticks} times, the first and last ${rest.spreadMs.toFixed(0)} ms apart`);
+  assert.equal(readkey.character, "t".charCodeAt(0));
+  assert.ok(readkey.afterMs >= 50, "not before the fifth call was due");
+  assert.ok(Math.abs(rest.ticks - Math.floor(rest.restedMs / 10)) <= 2, `${rest.ticks} calls`);
+  assert.ok(rest.spreadMs >= 50, "the calls came during the rest, not all at its end");
+});
+
 test("rest() takes its time, retrace_count moves at 70 Hz meanwhile, rest_callback() calls back", async () => {
   const rest = await reported("rest");
   const callback = await reported("rest-callback");

@@ -206,6 +206,39 @@ static void check_timer_catch_up(void)
    remove_int(count_tick);
 }
 
+static volatile int timed_ticks;
+static volatile double first_tick_at, last_tick_at;
+static void time_tick(void)
+{
+   last_tick_at = now_ms();
+   if (timed_ticks++ == 0)
+      first_tick_at = last_tick_at;
+   if (timed_ticks == 5)
+      simulate_ukeypress('t', KEY_T);
+}
+
+/* A 10 ms timer while the program rests, and while it waits in readkey()
+ * for the key the timer's fifth call puts into the buffer. */
+static void check_timers_while_waiting(void)
+{
+   double start;
+   int k, during_rest;
+
+   clear_keybuf();
+   timed_ticks = 0;
+   install_int(time_tick, 10);
+   start = now_ms();
+   k = readkey();
+   report("timer-readkey", "{\"character\":%d,\"afterMs\":%.1f}", k & 0xFF, now_ms() - start);
+   timed_ticks = 0;
+   start = now_ms();
+   rest(100);
+   during_rest = timed_ticks;
+   report("timer-rest", "{\"ticks\":%d,\"spreadMs\":%.1f,\"restedMs\":%.1f}", during_rest,
+          last_tick_at - first_tick_at, now_ms() - start);
+   remove_int(time_tick);
+}
+
 static volatile int callbacks;
 static void count_callback(void) { callbacks++; }
 
@@ -295,6 +328,7 @@ int main(int argc, char *argv[])
    check_focus_loss();
    check_display_switching();
    check_timer_catch_up();
+   check_timers_while_waiting();
    check_rest_and_retrace();
    check_vsync();
    check_page_as_desktop();
