@@ -321,3 +321,24 @@ test("modes larger than a canvas holds fail with a reason, and one that fits is 
   assert.equal(shared.answerError, undefined, "the test answered every step");
   assert.deepEqual(shared.console, [], "nothing on the console");
 });
+
+test("once the page has ended the run, the platform takes no key and the program doesn't resume", async () => {
+  const page = await shared.browser.newPage();
+  const steps = [];
+  await page.exposeFunction("platformTestReport", (step) => steps.push(step));
+  await page.goto("file://" + path.resolve(pageFile));
+  await page.waitForFunction(() => window.run.keyEvent !== undefined, { polling: "raf", timeout: stepDeadlineMs });
+  // Ended while the program waits for its first key; then a key that
+  // would end the first case, and a turn of the page's event loop after
+  // it, in which a resumed program would have reported the case.
+  const prevented = await page.evaluate(() => {
+    window.run.ended = true;
+    const events = ["keydown", "keyup"].map((type) => new KeyboardEvent(type, { code: "F12", key: "F12", cancelable: true }));
+    for (const event of events)
+      window.dispatchEvent(event);
+    return new Promise((resolve) => setTimeout(() => resolve(events.map((e) => e.defaultPrevented)), 0));
+  });
+  assert.deepEqual(prevented, [false, false], "the page keeps the keys of an ended run");
+  assert.deepEqual(steps, ["translation-ready"], "the program went no further");
+  await page.close();
+});
