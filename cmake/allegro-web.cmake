@@ -57,8 +57,12 @@ target_compile_options(allegro_web PRIVATE -w)
 
 # Our platform, a library of its own (its licence is the project's). The
 # two need each other; wasm-ld, like lld, finds members in any order.
+# Its waits keep the program's stack while the page has the browser's
+# turn, which is what ASYNCIFY does; their imports are named so that
+# emscripten finds them without a list (web/platform/wait.c).
 add_library(web_platform STATIC ${allegro_web_platform_sources})
 target_link_libraries(web_platform PUBLIC allegro_web)
+target_link_options(web_platform INTERFACE -sASYNCIFY=1)
 
 add_library(allegro INTERFACE)
 target_link_libraries(allegro INTERFACE web_platform allegro_web)

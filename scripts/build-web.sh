@@ -6,14 +6,20 @@
 # same commit gives the same bytes. Allegro's core is built from Debian's
 # source (fetched once into .cache/) in build-web/, and reused by later
 # runs. The build, the platform and the page: docs/web.md.
+#
+#   --with-tests   also builds the platform's test program into its page,
+#                  build-web/tests/platform_test.html, which the tests run
+#                  in Chromium (tests/web/web_platform_test.js)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-if [ $# -gt 0 ]; then
-    echo "usage: $0" >&2
-    exit 2
-fi
+with_tests=false
+case ${1:-} in
+    "") ;;
+    --with-tests) with_tests=true ;;
+    *) echo "usage: $0 [--with-tests]" >&2; exit 2 ;;
+esac
 
 scripts/install-packages.sh "${build_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}"
 
@@ -41,8 +47,10 @@ emcmake cmake -S . -B build-web \
     -DCMAKE_BUILD_TYPE=MinSizeRel \
     -DMAGIC_PINK_ALLEGRO_SOURCE_DIR="$allegro_source" \
     -DMAGIC_PINK_SAMPLE_IMAGE="$PWD/build-sample/magic_pink.bmp" \
-    -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-web --target release --parallel "$(nproc)"
+    -DBUILD_TESTING="$($with_tests && echo ON || echo OFF)" >/dev/null
+targets=(release)
+$with_tests && targets+=(platform_test_page)
+cmake --build build-web --target "${targets[@]}" --parallel "$(nproc)"
 
 # The zip from release/ (cmake/web-release.cmake): its entries in a fixed
 # order, each dated the commit's time in UTC, with no owner or extra

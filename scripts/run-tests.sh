@@ -5,7 +5,8 @@
 #
 #   scripts/run-tests.sh            everything: the Windows .exe files
 #                                   (scripts/build-windows.sh) and the
-#                                   web page (scripts/build-web.sh), then
+#                                   web page with the platform's test
+#                                   page (scripts/build-web.sh), then
 #                                   build/ against Debian's Allegro and
 #                                   build-debug-library/ against Allegro's
 #                                   debugging configuration, each tested
@@ -72,7 +73,7 @@ fi
 (cd "$here/../tests/web" && npm ci --no-audit --no-fund --loglevel=error)
 
 "$here/build-windows.sh" --with-tests
-"$here/build-web.sh"
+"$here/build-web.sh" --with-tests
 "$here/build.sh" build "${native_options[@]}" "${groups_on[@]}"
 
 # Most tests wait on an X server, Wine or the demo rather than on the CPU:

@@ -1,49 +1,77 @@
 /*
- * The web graphics driver: a windowed mode of any size at 8, 15, 16, 24
- * or 32 bits, drawn by Allegro into a screen bitmap in memory, and shown
- * on the page's canvas (2D, 8 bits a channel) whenever the page yields.
+ * The web graphics driver: a windowed mode of any size a canvas can hold,
+ * at 8, 15, 16, 24 or 32 bits, drawn by Allegro into a screen bitmap in
+ * memory and shown on the page's canvas (2D, 8 bits a channel, RGBA) at
+ * the display's next frame after the program yields, since the browser
+ * shows nothing sooner. vsync() waits for that frame.
  *
  * The canvas shows what an X server of the mode's depth would hold:
  * 5- and 6-bit channels widened by repeating their top bits, as a screen
  * shows them, and at 8 bits the palette's 6-bit entries scaled to X's
  * 16 bits and cut to 8, as Allegro's X11 driver stores them in the
- * colormap.
+ * colormap. At 24 and 32 bits Allegro draws in the canvas's own byte
+ * order (red, green, blue, then alpha), as the X11 driver sets its
+ * shifts to its visual's, so that showing the screen is a copy.
  */
 
 #include "platform.h"
 
-#include <allegro.h>
-#include <allegro/internal/aintern.h>
-
 #include <emscripten.h>
+#include <stdint.h>
 #include <stdlib.h>
 
-#define GFX_WEB  AL_ID('W','C','N','V')
+/* The largest canvas browsers draw on: 32767 pixels a side, and 2^28
+ * pixels in all (Chromium's limit, 16384 x 16384). Below that the sizes
+ * of the screen and of its copy for the canvas, 4 bytes a pixel at most,
+ * stay under 2^30, well inside wasm32's 32-bit size_t. */
+#define CANVAS_MAX_SIDE    32767
+#define CANVAS_MAX_PIXELS  (16384 * 16384)
 
-EM_JS(int, page_canvas_width, (void), {
-   return Module.magicPink.canvas.width;
-});
-
-EM_JS(int, page_canvas_height, (void), {
-   return Module.magicPink.canvas.height;
-});
+/* Canvas pixels, as 32-bit words in wasm's little-endian memory. */
+#define RGBA(r, g, b)  ((uint32_t)(r) | ((uint32_t)(g) << 8) | ((uint32_t)(b) << 16) | 0xFF000000u)
 
 EM_JS(void, page_resize_canvas, (int width, int height), {
-   Module.magicPink.canvas.width = width;
-   Module.magicPink.canvas.height = height;
+   const canvas = Module.magicPink.canvas;
+   if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+   }
 });
 
-/* width x height RGBA pixels, row after row, onto the canvas. */
-EM_JS(void, page_show_rgba, (const unsigned char *rgba, int width, int height), {
-   const context = Module.magicPink.canvas.getContext('2d');
+/* width x height RGBA pixels, row after row, onto the canvas, while the
+ * run is the page's. */
+EM_JS(void, page_show_rgba, (const uint32_t *rgba, int width, int height), {
+   if (Module.magicPink.ended)
+      return;
+   const context = Module.magicPink.canvas.getContext("2d");
    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-   context.putImageData(new ImageData(pixels.slice(), width, height), 0, 0);
+   context.putImageData(new ImageData(pixels, width, height), 0, 0);
+});
+
+/* The next frame shows the screen (web_show_screen), unless the run has
+ * ended by then; one frame at most is asked for at a time. */
+EM_JS(void, page_show_at_next_frame, (void), {
+   const platform = Module.webPlatform, run = Module.magicPink;
+   if (platform.frame === null && !run.ended)
+      platform.frame = requestAnimationFrame(() => {
+         platform.frame = null;
+         if (!run.ended)
+            _web_show_screen();
+      });
+});
+
+EM_JS(void, page_cancel_show, (void), {
+   const platform = Module.webPlatform;
+   cancelAnimationFrame(platform.frame);
+   platform.frame = null;
 });
 
 static BITMAP *shown_screen;
 static unsigned char *screen_memory;
-static unsigned char *rgba;
-static unsigned char palette_rgba[256][3];
+static uint32_t *rgba;
+static uint32_t palette_rgba[256];
+/* At 15 and 16 bits, each pixel value's canvas pixel. */
+static uint32_t *hicolor_rgba;
 
 /* A channel of `bits` bits widened to 8 by repeating its top bits. */
 static int widened(int value, int bits)
@@ -55,74 +83,95 @@ static int widened(int value, int bits)
    return out & 0xFF;
 }
 
-static void pixel_to_rgba(BITMAP *b, int x, int y, unsigned char *out)
+static void fill_hicolor_rgba(int depth)
 {
-   const unsigned char *row = b->line[y];
-   unsigned long c;
+   const int green_bits = depth == 16 ? 6 : 5;
+   const int r_shift = depth == 16 ? _rgb_r_shift_16 : _rgb_r_shift_15;
+   const int g_shift = depth == 16 ? _rgb_g_shift_16 : _rgb_g_shift_15;
+   const int b_shift = depth == 16 ? _rgb_b_shift_16 : _rgb_b_shift_15;
+   long c;
 
-   switch (bitmap_color_depth(b)) {
+   for (c = 0; c < 0x10000; c++)
+      hicolor_rgba[c] = RGBA(widened((c >> r_shift) & 0x1F, 5),
+                             widened((c >> g_shift) & ((1 << green_bits) - 1), green_bits),
+                             widened((c >> b_shift) & 0x1F, 5));
+}
+
+static void row_to_rgba(const unsigned char *row, int width, int depth, uint32_t *out)
+{
+   const uint16_t *row16 = (const uint16_t *)row;
+   const uint32_t *row32 = (const uint32_t *)row;
+   int x;
+
+   switch (depth) {
       case 8:
-         out[0] = palette_rgba[row[x]][0];
-         out[1] = palette_rgba[row[x]][1];
-         out[2] = palette_rgba[row[x]][2];
-         return;
+         for (x = 0; x < width; x++)
+            out[x] = palette_rgba[row[x]];
+         break;
       case 15:
-         c = ((const unsigned short *)row)[x];
-         out[0] = widened((c >> _rgb_r_shift_15) & 0x1F, 5);
-         out[1] = widened((c >> _rgb_g_shift_15) & 0x1F, 5);
-         out[2] = widened((c >> _rgb_b_shift_15) & 0x1F, 5);
-         return;
       case 16:
-         c = ((const unsigned short *)row)[x];
-         out[0] = widened((c >> _rgb_r_shift_16) & 0x1F, 5);
-         out[1] = widened((c >> _rgb_g_shift_16) & 0x3F, 6);
-         out[2] = widened((c >> _rgb_b_shift_16) & 0x1F, 5);
-         return;
+         for (x = 0; x < width; x++)
+            out[x] = hicolor_rgba[row16[x]];
+         break;
       case 24:
-         c = row[x * 3] | (row[x * 3 + 1] << 8) | ((unsigned long)row[x * 3 + 2] << 16);
-         out[0] = (c >> _rgb_r_shift_24) & 0xFF;
-         out[1] = (c >> _rgb_g_shift_24) & 0xFF;
-         out[2] = (c >> _rgb_b_shift_24) & 0xFF;
-         return;
+         for (x = 0; x < width; x++, row += 3)
+            out[x] = row[0] | (row[1] << 8) | (row[2] << 16) | 0xFF000000u;
+         break;
       default:
-         c = ((const uint32_t *)row)[x];
-         out[0] = (c >> _rgb_r_shift_32) & 0xFF;
-         out[1] = (c >> _rgb_g_shift_32) & 0xFF;
-         out[2] = (c >> _rgb_b_shift_32) & 0xFF;
-         return;
+         /* Allegro leaves the alpha byte 0; the canvas needs it opaque. */
+         for (x = 0; x < width; x++)
+            out[x] = row32[x] | 0xFF000000u;
+         break;
    }
 }
 
-void web_show_screen(void)
+EMSCRIPTEN_KEEPALIVE void web_show_screen(void)
 {
-   int x, y;
-   unsigned char *out = rgba;
+   int y;
 
    if (!shown_screen)
       return;
    for (y = 0; y < shown_screen->h; y++)
-      for (x = 0; x < shown_screen->w; x++, out += 4) {
-         pixel_to_rgba(shown_screen, x, y, out);
-         out[3] = 0xFF;
-      }
+      row_to_rgba(shown_screen->line[y], shown_screen->w, bitmap_color_depth(shown_screen),
+                  rgba + (size_t)y * shown_screen->w);
    page_show_rgba(rgba, shown_screen->w, shown_screen->h);
 }
 
-static GFX_DRIVER gfx_web;
-
-static void web_gfx_exit(BITMAP *b)
+void web_show_screen_at_next_frame(void)
 {
-   (void)b;
-   /* The canvas keeps the last picture, as the page stays. */
+   if (shown_screen)
+      page_show_at_next_frame();
+}
+
+static void free_screen(void)
+{
    shown_screen = NULL;
    free(screen_memory);
    free(rgba);
-   screen_memory = rgba = NULL;
+   free(hicolor_rgba);
+   screen_memory = NULL;
+   rgba = hicolor_rgba = NULL;
+}
+
+/* The canvas keeps the last picture, as the page stays. */
+static void web_gfx_exit(BITMAP *b)
+{
+   (void)b;
+   page_cancel_show();
+   web_show_screen();
+   free_screen();
+}
+
+static int mode_fits_canvas(int w, int h)
+{
+   return w >= 1 && h >= 1 && w <= CANVAS_MAX_SIDE && h <= CANVAS_MAX_SIDE
+          && (int64_t)w * h <= CANVAS_MAX_PIXELS;
 }
 
 static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 {
    const int bytes_per_pixel = BYTES_PER_PIXEL(color_depth);
+   size_t pixels;
 
    if ((v_w != 0 && v_w != w) || (v_h != 0 && v_h != h)) {
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported virtual resolution"));
@@ -133,26 +182,49 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported color depth"));
       return NULL;
    }
+   if (!mode_fits_canvas(w, h)) {
+      uszprintf(allegro_error, ALLEGRO_ERROR_SIZE,
+                get_config_text("%dx%d is not a size a canvas can hold (at most %d a side, %d pixels)"),
+                w, h, CANVAS_MAX_SIDE, CANVAS_MAX_PIXELS);
+      return NULL;
+   }
+   pixels = (size_t)w * h;
 
-   screen_memory = calloc((size_t)w * h, bytes_per_pixel);
-   rgba = malloc((size_t)w * h * 4);
-   if (!screen_memory || !rgba) {
-      web_gfx_exit(NULL);
+   if (color_depth == 24) {
+      _rgb_r_shift_24 = 0;
+      _rgb_g_shift_24 = 8;
+      _rgb_b_shift_24 = 16;
+   }
+   else if (color_depth == 32) {
+      _rgb_r_shift_32 = 0;
+      _rgb_g_shift_32 = 8;
+      _rgb_b_shift_32 = 16;
+      _rgb_a_shift_32 = 24;
+   }
+
+   screen_memory = calloc(pixels, bytes_per_pixel);
+   rgba = malloc(pixels * sizeof *rgba);
+   if (color_depth == 15 || color_depth == 16)
+      hicolor_rgba = malloc(0x10000 * sizeof *hicolor_rgba);
+   if (!screen_memory || !rgba || ((color_depth == 15 || color_depth == 16) && !hicolor_rgba)) {
+      free_screen();
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
       return NULL;
    }
+   if (hicolor_rgba)
+      fill_hicolor_rgba(color_depth);
+
    shown_screen = _make_bitmap(w, h, (uintptr_t)screen_memory, &gfx_web, color_depth,
                                w * bytes_per_pixel);
    if (!shown_screen) {
-      web_gfx_exit(NULL);
+      free_screen();
       return NULL;
    }
 
    gfx_web.w = w;
    gfx_web.h = h;
-   gfx_web.vid_mem = w * h * bytes_per_pixel;
-   if (page_canvas_width() != w || page_canvas_height() != h)
-      page_resize_canvas(w, h);
+   gfx_web.vid_mem = (int)(pixels * bytes_per_pixel);
+   page_resize_canvas(w, h);
    return shown_screen;
 }
 
@@ -162,19 +234,24 @@ static void web_set_palette(const RGB *p, int from, int to, int retracesync)
 {
    int i;
    (void)retracesync;
-   for (i = from; i <= to; i++) {
-      palette_rgba[i][0] = ((p[i].r & 0x3F) * 65535L / 0x3F) >> 8;
-      palette_rgba[i][1] = ((p[i].g & 0x3F) * 65535L / 0x3F) >> 8;
-      palette_rgba[i][2] = ((p[i].b & 0x3F) * 65535L / 0x3F) >> 8;
-   }
+   for (i = from; i <= to; i++)
+      palette_rgba[i] = RGBA(((p[i].r & 0x3F) * 65535L / 0x3F) >> 8,
+                             ((p[i].g & 0x3F) * 65535L / 0x3F) >> 8,
+                             ((p[i].b & 0x3F) * 65535L / 0x3F) >> 8);
 }
 
-static GFX_DRIVER gfx_web = {
+/* The display's next frame, at which the screen as drawn so far shows. */
+static void web_vsync(void)
+{
+   web_wait(-1, TRUE);
+}
+
+GFX_DRIVER gfx_web = {
    GFX_WEB, EMPTY_STRING, EMPTY_STRING, "Web page canvas",
    web_gfx_init,
    web_gfx_exit,
    NULL,             /* scroll */
-   NULL,             /* vsync */
+   web_vsync,
    web_set_palette,
    NULL, NULL, NULL, /* request_scroll, poll_scroll, enable_triple_buffer */
    NULL, NULL, NULL, NULL,  /* video bitmaps */
@@ -189,7 +266,3 @@ static GFX_DRIVER gfx_web = {
    0, 0, 0, 0,       /* bank_size, bank_gran, vid_mem, vid_phys_base */
    TRUE,             /* windowed */
 };
-
-BEGIN_GFX_DRIVER_LIST
-   { GFX_WEB, &gfx_web, TRUE },
-END_GFX_DRIVER_LIST

@@ -1,28 +1,36 @@
 /*
- * The web keyboard driver. The page queues the DOM's key events; the
- * driver takes them when Allegro polls it, and readkey()'s wait sleeps in
- * wait_for_input() until one comes, so a waiting demo costs the page no
- * work at all.
+ * The web keyboard driver. The page's key listener hands each DOM key
+ * event to the platform as it comes (magicPink.keyEvent), and the driver
+ * passes it on to Allegro's keyboard core at once (_handle_key_press(),
+ * _handle_key_release()), as the X11 driver does from its event loop:
+ * key[] and key_shifts are up to date whenever the program looks, even in
+ * the middle of a rest(). There is no poll; readkey()'s wait sleeps in
+ * wait_for_input() until the core puts a key into the buffer.
  *
- * A key's scancode comes from its place on the keyboard (KeyboardEvent.code)
- * and its character from what it means (KeyboardEvent.key), as the X11
- * driver takes them from the key code and the keysym. Keys that make no
- * character of their own (F5, the arrows) give 0, as there. The modifier
- * and lock keys give no character at all: they change key_shifts and the
- * key[] array but never reach the key buffer, so they alone don't end
- * readkey(). The browser repeats a held key itself, so Allegro's own
- * repeat (which would need a timer) is off.
+ * The translation follows the X11 driver's (src/x/xkeyboard.c):
+ * - a key's scancode comes from its place (KeyboardEvent.code), as X11's
+ *   from the key code; a place with no Allegro key takes the first free
+ *   KEY_UNKNOWN* when first pressed, named after its place;
+ * - its character from what it means (KeyboardEvent.key), as X11's from
+ *   XLookupString(): Ctrl makes the control characters, Alt gives 0 with
+ *   the scancode, and keys that make no character (F5, the arrows) give 0;
+ * - key_shifts from each event's own state (getModifierState()), as X11's
+ *   from the event's: Caps Lock already on when the page opened reads on
+ *   from the first key; AltGr is KB_MENU_FLAG (X11's Mod5), not Alt, so
+ *   its characters survive the Alt rule;
+ * - the modifier and lock keys, and dead keys (which the input method
+ *   holds back, as XIM does), reach key[] but never the key buffer, so
+ *   they alone don't end readkey();
+ * - Pause gives a press and a release on alternate presses.
+ * Every held key is released when the page loses the focus or is hidden.
+ * The browser repeats a held key itself, so Allegro's own repeat (which
+ * would need a timer) is off.
  */
 
 #include "platform.h"
 
-#include <allegro.h>
-#include <allegro/internal/aintern.h>
-
 #include <emscripten.h>
 #include <string.h>
-
-#define KEYDRV_WEB  AL_ID('W','K','E','Y')
 
 typedef struct PLACE {
    const char *code;
@@ -68,34 +76,54 @@ static const PLACE places[] = {
    { "ShiftLeft", KEY_LSHIFT }, { "ShiftRight", KEY_RSHIFT },
    { "ControlLeft", KEY_LCONTROL }, { "ControlRight", KEY_RCONTROL },
    { "AltLeft", KEY_ALT }, { "AltRight", KEY_ALTGR },
-   { "MetaLeft", KEY_LWIN }, { "MetaRight", KEY_RWIN }, { "ContextMenu", KEY_MENU },
+   /* OSLeft and OSRight: the Windows keys, as older engines name them. */
+   { "MetaLeft", KEY_LWIN }, { "MetaRight", KEY_RWIN },
+   { "OSLeft", KEY_LWIN }, { "OSRight", KEY_RWIN },
+   { "ContextMenu", KEY_MENU },
    { "ScrollLock", KEY_SCRLOCK }, { "NumLock", KEY_NUMLOCK }, { "CapsLock", KEY_CAPSLOCK },
 };
 
-/* Keys that change the shift state and make no character, by what they
- * mean: the same key can sit at another place (AltGr on AltRight). */
-typedef struct SHIFT_KEY {
-   const char *key;
-   int flag;
-   int toggles;  /* a lock: each press flips it */
-} SHIFT_KEY;
+/* The places with no Allegro key of their own (NumpadComma, F13, ...),
+ * each given a KEY_UNKNOWN* when first pressed, as X11 gives its keys
+ * with no known keysym the codes left over. */
+#define UNKNOWN_PLACES  (KEY_UNKNOWN8 - KEY_UNKNOWN1 + 1)
+#define KEY_TEXT_SIZE   32
+static char unknown_places[UNKNOWN_PLACES][KEY_TEXT_SIZE];
 
-static const SHIFT_KEY shift_keys[] = {
-   { "Shift", KB_SHIFT_FLAG, FALSE },
-   { "Control", KB_CTRL_FLAG, FALSE },
-   { "Alt", KB_ALT_FLAG, FALSE },
-   { "AltGraph", KB_ALT_FLAG, FALSE },
-   { "Meta", KB_LWIN_FLAG, FALSE },
-   { "OS", KB_LWIN_FLAG, FALSE },
-   { "Super", KB_LWIN_FLAG, FALSE },
-   { "Hyper", KB_LWIN_FLAG, FALSE },
-   { "ContextMenu", KB_MENU_FLAG, FALSE },
-   { "ScrollLock", KB_SCROLOCK_FLAG, TRUE },
-   { "NumLock", KB_NUMLOCK_FLAG, TRUE },
-   { "CapsLock", KB_CAPSLOCK_FLAG, TRUE },
+/* The shift flags of each modifier state the event reports. X11 sets both
+ * Windows-key flags from its one Mod4 too. */
+typedef struct MODIFIER_STATE {
+   const char *name;
+   int flags;
+} MODIFIER_STATE;
+
+static const MODIFIER_STATE modifier_states[] = {
+   { "Shift", KB_SHIFT_FLAG },
+   { "Control", KB_CTRL_FLAG },
+   { "Alt", KB_ALT_FLAG },
+   { "AltGraph", KB_MENU_FLAG },
+   { "Meta", KB_LWIN_FLAG | KB_RWIN_FLAG },
+   { "OS", KB_LWIN_FLAG | KB_RWIN_FLAG },
+   { "ScrollLock", KB_SCROLOCK_FLAG },
+   { "NumLock", KB_NUMLOCK_FLAG },
+   { "CapsLock", KB_CAPSLOCK_FLAG },
 };
 
-/* Named keys that make a control character, as XLookupString gives them. */
+#define HELD_FLAGS  (KB_SHIFT_FLAG | KB_CTRL_FLAG | KB_ALT_FLAG | KB_MENU_FLAG | KB_LWIN_FLAG | KB_RWIN_FLAG)
+
+/* What modifier and lock keys mean, wherever they sit: they never reach
+ * the key buffer. */
+static const char *const modifier_keys[] = {
+   "Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "Super", "Hyper", "Fn", "FnLock",
+   "Symbol", "SymbolLock", "CapsLock", "NumLock", "ScrollLock", "ContextMenu",
+};
+
+/* Keys an input method holds back to compose a character of the keys
+ * after it, as XFilterEvent() takes them from X11's driver. */
+static const char *const composing_keys[] = { "Dead", "Process", "Compose" };
+
+/* Named keys that make a control character: the keysyms that
+ * XLookupString() gives one, as XK_Delete's 127. */
 typedef struct CONTROL_KEY {
    const char *key;
    int character;
@@ -107,22 +135,33 @@ static const CONTROL_KEY control_keys[] = {
 
 #define COUNT(array) ((int)(sizeof(array) / sizeof((array)[0])))
 
-static int scancode_at(const char *code)
+static int is_one_of(const char *text, const char *const *list, int count)
 {
    int i;
+   for (i = 0; i < count; i++)
+      if (strcmp(list[i], text) == 0)
+         return TRUE;
+   return FALSE;
+}
+
+static int scancode_at(const char *code, int pressed)
+{
+   int i;
+
+   if (code[0] == '\0')
+      return 0;
    for (i = 0; i < COUNT(places); i++)
       if (strcmp(places[i].code, code) == 0)
          return places[i].scancode;
+   for (i = 0; i < UNKNOWN_PLACES; i++) {
+      if (strcmp(unknown_places[i], code) == 0)
+         return KEY_UNKNOWN1 + i;
+      if (unknown_places[i][0] == '\0' && pressed) {
+         strcpy(unknown_places[i], code);
+         return KEY_UNKNOWN1 + i;
+      }
+   }
    return 0;
-}
-
-static const SHIFT_KEY *shift_key(const char *key)
-{
-   int i;
-   for (i = 0; i < COUNT(shift_keys); i++)
-      if (strcmp(shift_keys[i].key, key) == 0)
-         return &shift_keys[i];
-   return NULL;
 }
 
 /* The first code point of UTF-8 text, and where the next one begins. */
@@ -139,92 +178,205 @@ static int utf8_code_point(const char *text, const char **next)
    return c;
 }
 
-/* The one character a KeyboardEvent.key of one code point names, else
- * the control character of a named key, else 0. */
-static int character_of(const char *key)
+static int on_keypad(int scancode)
 {
-   int i, character;
-   const char *rest;
-
-   character = utf8_code_point(key, &rest);
-   if (character && *rest == '\0')
-      return character;
-   for (i = 0; i < COUNT(control_keys); i++)
-      if (strcmp(control_keys[i].key, key) == 0)
-         return control_keys[i].character;
-   return 0;
+   return (scancode >= KEY_0_PAD && scancode <= KEY_9_PAD)
+          || (scancode >= KEY_SLASH_PAD && scancode <= KEY_ENTER_PAD) || scancode == KEY_EQUALS_PAD;
 }
 
-static void handle_key_event(int pressed, const char *code, const char *key)
+/* XLookupString()'s control characters, from ASCII alone. */
+static int with_control(int c)
 {
-   const SHIFT_KEY *shift = shift_key(key);
-   int scancode = scancode_at(code);
+   if ((c >= '@' && c < 0x7F) || c == ' ')
+      return c & 0x1F;
+   if (c == '2')
+      return 0;
+   if (c >= '3' && c <= '7')
+      return c - '3' + 0x1B;
+   if (c == '8')
+      return 0x7F;
+   if (c == '/')
+      return '_' & 0x1F;
+   return c;
+}
 
-   if (shift) {
-      if (shift->toggles) {
-         if (pressed)
-            _key_shifts ^= shift->flag;
-      }
-      else if (pressed)
-         _key_shifts |= shift->flag;
-      else
-         _key_shifts &= ~shift->flag;
+/* The character a key event gives the key buffer, or -1 for none. A key
+ * that names one code point is that character; a named key its control
+ * character (on the keypad only Enter has one, as X11's KP_Delete has
+ * none), else 0. */
+static int character_of(const char *key, int scancode, int shifts)
+{
+   const char *rest;
+   int c, i;
+
+   if (scancode >= KEY_MODIFIERS || is_one_of(key, modifier_keys, COUNT(modifier_keys))
+       || is_one_of(key, composing_keys, COUNT(composing_keys)))
+      return -1;
+   c = utf8_code_point(key, &rest);
+   if (*rest != '\0') {
+      c = 0;
+      for (i = 0; i < COUNT(control_keys); i++)
+         if (strcmp(control_keys[i].key, key) == 0)
+            c = control_keys[i].character;
+      if (on_keypad(scancode) && scancode != KEY_ENTER_PAD)
+         c = 0;
+   }
+   /* As in X11's driver: with Alt, Allegro programs expect the scancode
+    * alone. */
+   if (shifts & KB_ALT_FLAG)
+      return 0;
+   if ((shifts & KB_CTRL_FLAG) && c < 0x80)
+      return with_control(c);
+   return c;
+}
+
+/* The event being handed over, which the C side reads through these. */
+EM_JS(void, page_key_text, (int meaning, char *out, int size), {
+   const event = Module.webPlatform.keyEvent;
+   stringToUTF8(String((meaning ? event.key : event.code) || ""), out, size);
+});
+
+EM_JS(int, page_key_modifier, (const char *name), {
+   const event = Module.webPlatform.keyEvent;
+   return event.getModifierState && event.getModifierState(UTF8ToString(name)) ? 1 : 0;
+});
+
+/* The event's shift state, after the event as Allegro wants it. On a
+ * system that makes AltGr of Ctrl and Alt (Windows), those two come with
+ * AltGraph and are AltGr's, not the program's. */
+static int event_shifts(void)
+{
+   int shifts = 0, i;
+
+   for (i = 0; i < COUNT(modifier_states); i++)
+      if (page_key_modifier(modifier_states[i].name))
+         shifts |= modifier_states[i].flags;
+   if (shifts & KB_MENU_FLAG)
+      shifts &= ~(KB_CTRL_FLAG | KB_ALT_FLAG);
+   return shifts;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_key_event(int pressed)
+{
+   char code[KEY_TEXT_SIZE], meaning[KEY_TEXT_SIZE];
+   int scancode, character;
+
+   page_key_text(FALSE, code, sizeof code);
+   page_key_text(TRUE, meaning, sizeof meaning);
+   scancode = scancode_at(code, pressed);
+   _key_shifts = event_shifts();
+
+   /* X11's Pause: its release is dropped, and every other press is one. */
+   if (scancode == KEY_PAUSE) {
+      if (!pressed)
+         return;
+      if (key[KEY_PAUSE])
+         pressed = FALSE;
    }
 
-   if (pressed)
-      _handle_key_press(shift ? -1 : character_of(key), scancode);
+   if (pressed) {
+      character = character_of(meaning, scancode, _key_shifts);
+      if (scancode || character > 0)
+         _handle_key_press(character, scancode);
+   }
    else if (scancode)
       _handle_key_release(scancode);
 }
 
-/* The page's next key event, oldest first: 1 and the event, or 0 if its
- * queue is empty. `code` gets the KeyboardEvent.code, the key's place on
- * the keyboard (e.g. "KeyA"), and `key` its KeyboardEvent.key, what it
- * means (e.g. "a", "Shift", "Enter"), both in UTF-8. */
-#define KEY_TEXT_SIZE 32
-EM_JS(int, page_next_key_event, (int *pressed, char *code, char *key), {
-   const event = Module.magicPink.keyEvents.shift();
-   if (!event)
-      return 0;
-   HEAP32[pressed >> 2] = event.pressed ? 1 : 0;
-   stringToUTF8(event.code, code, 32);
-   stringToUTF8(event.key, key, 32);
-   return 1;
+void web_release_all_keys(void)
+{
+   int i;
+
+   _key_shifts &= ~HELD_FLAGS;
+   for (i = 0; i < KEY_MAX; i++)
+      if (key[i])
+         _handle_key_release(i);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_focus_changed(int focused)
+{
+   if (!focused)
+      web_release_all_keys();
+}
+
+/* A hidden page is a display switched away from. */
+EMSCRIPTEN_KEEPALIVE void web_visibility_changed(int visible)
+{
+   if (visible)
+      _switch_in();
+   else {
+      web_release_all_keys();
+      _switch_out();
+   }
+}
+
+/* The run object's three functions, for the page's listeners, while the
+ * keyboard is installed. Once the run has ended they take nothing. */
+EM_JS(void, page_attach_keyboard, (void), {
+   const platform = Module.webPlatform, run = Module.magicPink;
+   run.keyEvent = (event, pressed) => {
+      if (run.ended)
+         return false;
+      platform.keyEvent = event;
+      try {
+         _web_key_event(pressed ? 1 : 0);
+      } finally {
+         platform.keyEvent = null;
+      }
+      return true;
+   };
+   run.focusChanged = (focused) => {
+      if (!run.ended)
+         _web_focus_changed(focused ? 1 : 0);
+   };
+   run.visibilityChanged = (visible) => {
+      if (!run.ended)
+         _web_visibility_changed(visible ? 1 : 0);
+   };
 });
 
-static void web_keyboard_poll(void)
-{
-   int pressed;
-   char code[KEY_TEXT_SIZE], key[KEY_TEXT_SIZE];
-
-   while (page_next_key_event(&pressed, code, key))
-      handle_key_event(pressed, code, key);
-}
+EM_JS(void, page_detach_keyboard, (void), {
+   const run = Module.magicPink;
+   delete run.keyEvent;
+   delete run.focusChanged;
+   delete run.visibilityChanged;
+});
 
 static int web_keyboard_init(void)
 {
+   memset(unknown_places, 0, sizeof unknown_places);
+   page_attach_keyboard();
    return 0;
 }
 
 static void web_keyboard_exit(void)
 {
+   page_detach_keyboard();
 }
 
-static KEYBOARD_DRIVER keyboard_web = {
+/* readkey()'s wait: until the core puts a key into the buffer. */
+static void web_wait_for_input(void)
+{
+   web_wait(-1, FALSE);
+}
+
+static AL_CONST char *web_scancode_to_name(int scancode)
+{
+   if (scancode >= KEY_UNKNOWN1 && scancode <= KEY_UNKNOWN8 && unknown_places[scancode - KEY_UNKNOWN1][0])
+      return unknown_places[scancode - KEY_UNKNOWN1];
+   return NULL;  /* Allegro's own name */
+}
+
+KEYBOARD_DRIVER keyboard_web = {
    KEYDRV_WEB, EMPTY_STRING, EMPTY_STRING, "Web page keys",
-   FALSE,                       /* the browser repeats keys itself */
+   FALSE,               /* autorepeat: the browser repeats keys itself */
    web_keyboard_init,
    web_keyboard_exit,
-   web_keyboard_poll,
-   NULL,                        /* set_leds: the page can't */
-   NULL,                        /* set_rate: the browser's */
-   web_sleep_until_key_event,   /* wait_for_input */
-   NULL,                        /* stop_waiting_for_input */
-   NULL,                        /* scancode_to_ascii: Allegro's table */
-   NULL,                        /* scancode_to_name: Allegro's table */
-};
-
-_DRIVER_INFO _keyboard_driver_list[] = {
-   { KEYDRV_WEB, &keyboard_web, TRUE },
-   { 0, NULL, 0 }
+   NULL,                /* poll: keys come as they are pressed */
+   NULL,                /* set_leds: the page can't */
+   NULL,                /* set_rate: the browser's */
+   web_wait_for_input,
+   web_stop_waiting,    /* stop_waiting_for_input */
+   NULL,                /* scancode_to_ascii: Allegro's table */
+   web_scancode_to_name,
 };

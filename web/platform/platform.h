@@ -1,18 +1,47 @@
 /*
- * What the web platform's drivers share: the screen is shown on the
- * canvas only when the page yields to the browser, the one moment the
- * browser could paint it anyway.
+ * What the web platform's drivers share. The page and the program take
+ * turns on one thread: the browser runs the page's listeners, timeouts
+ * and frames only while the program waits, so every wait goes through
+ * web_wait(), where the screen is shown, the clock is fed and the page
+ * gets its turn.
  */
 
 #ifndef MAGIC_PINK_WEB_PLATFORM_H
 #define MAGIC_PINK_WEB_PLATFORM_H
 
-/* The screen bitmap onto the canvas, if a mode is set (graphics.c). */
-void web_show_screen(void);
+#include <allegro.h>
+#include <allegro/internal/aintern.h>
 
-/* Hands the page back to the browser, after showing the screen (sleep.c):
- * for `milliseconds`, or until the page has queued a key event. */
-void web_sleep(int milliseconds);
-void web_sleep_until_key_event(void);
+#define SYSTEM_WEB    AL_ID('W','E','B',' ')
+#define GFX_WEB       AL_ID('W','C','N','V')
+#define KEYDRV_WEB    AL_ID('W','K','E','Y')
+#define TIMERDRV_WEB  AL_ID('W','T','I','M')
+
+/* The drivers, which drivers.c lists. */
+extern SYSTEM_DRIVER system_web;
+extern GFX_DRIVER gfx_web;
+extern KEYBOARD_DRIVER keyboard_web;
+extern TIMER_DRIVER timerdrv_web;
+
+/* Hands the page back to the browser until the first of: `milliseconds`
+ * have passed (never, if negative), the display's next frame (if
+ * `until_frame`), or web_stop_waiting(). Before it the screen is queued
+ * for the next frame and the clock set for the next timer; after it the
+ * timers catch up (wait.c). */
+void web_wait(int milliseconds, int until_frame);
+void web_stop_waiting(void);
+
+/* The screen goes onto the canvas at the next frame, if a mode is set
+ * (graphics.c). */
+void web_show_screen_at_next_frame(void);
+
+/* The clock (timer.c): the timer core fed with the time elapsed since it
+ * was last fed, and the browser's timeout set for its next timer while
+ * the program waits. */
+void web_feed_timers(void);
+void web_set_clock_for_wait(void);
+
+/* Every held key released, as when the page loses the focus (keyboard.c). */
+void web_release_all_keys(void);
 
 #endif

@@ -1,23 +1,79 @@
 /*
- * The web system driver: the desktop is the page, whose colour depth the
- * page's ?depth= gives. The other lists come from their own drivers'
- * files; here the ones the demo has no use for, with only the none
- * drivers the library provides.
+ * The web system driver: the page is the platform's desktop. Its colour
+ * depth is the one the page asks for (magicPink.depth), its title is the
+ * window's, allegro_message() shows on it, and its visibility is display
+ * switching: a hidden page is a display switched away from (keyboard.c
+ * hears of it with the keys, and calls the switch callbacks). The
+ * program goes on running while hidden, as in the X11 driver's only
+ * mode, SWITCH_BACKGROUND, though the browser runs a hidden page's
+ * timeouts seldom.
  */
 
-#include <allegro.h>
-#include <allegro/internal/aintern.h>
+#include "platform.h"
 
 #include <emscripten.h>
-
-#define SYSTEM_WEB  AL_ID('W','E','B',' ')
+#include <string.h>
+#include <unistd.h>
 
 /* The program's arguments, which src/unix/umain.c stores for the library. */
 int __crt0_argc;
 char **__crt0_argv;
 
+/* The program's file: the page, in the working directory the page gave
+ * the run, where Allegro then looks for allegro.cfg as beside a desktop
+ * program. */
+static char executable_name[1024];
+
+/* The platform's own state for this run's module (wait.c, keyboard.c,
+ * graphics.c, timer.c), beside the run object the page gave. */
+EM_JS(void, page_start_platform, (void), {
+   Module.webPlatform = { resume: null, keyEvent: null, frame: null, clock: null };
+});
+
+EM_JS(void, page_file_name, (char *out, int size), {
+   const name = decodeURIComponent(location.pathname.split("/").pop()) || "index.html";
+   stringToUTF8(name, out, size);
+});
+
+/* 8, 15, 16, 24 or 32, as the page asked. */
+EM_JS(int, page_color_depth, (void), {
+   return Module.magicPink.depth;
+});
+
+EM_JS(void, page_screen_size, (int *width, int *height), {
+   HEAP32[width >> 2] = screen.width;
+   HEAP32[height >> 2] = screen.height;
+});
+
+EM_JS(void, page_set_title, (const char *title), {
+   const run = Module.magicPink, text = UTF8ToString(title);
+   if (run.setTitle)
+      run.setTitle(text);
+   else
+      document.title = text;
+});
+
+EM_JS(void, page_show_message, (const char *message), {
+   const run = Module.magicPink, text = UTF8ToString(message);
+   if (run.showMessage)
+      run.showMessage(text);
+   else
+      console.log(text);
+});
+
 static int web_sys_init(void)
 {
+   char file[256];
+
+   page_start_platform();
+   page_file_name(file, sizeof file);
+   if (!getcwd(executable_name, sizeof executable_name - sizeof file - 1))
+      executable_name[0] = '\0';
+   if (executable_name[0] == '\0' || executable_name[strlen(executable_name) - 1] != '/')
+      strcat(executable_name, "/");
+   strcat(executable_name, file);
+
+   set_display_switch_mode(SWITCH_BACKGROUND);
    return 0;
 }
 
@@ -25,53 +81,63 @@ static void web_sys_exit(void)
 {
 }
 
-/* 8, 15, 16, 24 or 32, as web/page.html set it from ?depth=. */
-EM_JS(int, web_desktop_color_depth, (void), {
-   return Module.magicPink.depth;
-});
+static void web_get_executable_name(char *output, int size)
+{
+   do_uconvert(executable_name, U_UTF8, output, U_CURRENT, size);
+}
 
-static SYSTEM_DRIVER system_web = {
+/* The text of the title and of a message, in UTF-8 for the page: as
+ * long as Allegro's longest message in any of its encodings. */
+static char page_text[ALLEGRO_MESSAGE_SIZE * 3];
+
+static void web_set_window_title(AL_CONST char *name)
+{
+   page_set_title(uconvert(name, U_CURRENT, page_text, U_UTF8, sizeof page_text));
+}
+
+static void web_message(AL_CONST char *message)
+{
+   page_show_message(uconvert(message, U_CURRENT, page_text, U_UTF8, sizeof page_text));
+}
+
+static int web_set_display_switch_mode(int mode)
+{
+   return mode == SWITCH_BACKGROUND ? 0 : -1;
+}
+
+static int web_get_desktop_resolution(int *width, int *height)
+{
+   page_screen_size(width, height);
+   return 0;
+}
+
+/* rest(0) and yield_timeslice(): the browser's turn, then back. */
+static void web_yield_timeslice(void)
+{
+   web_wait(0, FALSE);
+}
+
+SYSTEM_DRIVER system_web = {
    SYSTEM_WEB, EMPTY_STRING, EMPTY_STRING, "Web page",
    web_sys_init,
    web_sys_exit,
-   NULL,  /* get_executable_name: argv[0] */
-   NULL,  /* find_resource */
-   NULL,  /* set_window_title: the page keeps its own */
-   NULL,  /* set_close_button_callback: the tab is the browser's */
-   NULL,  /* message */
-   NULL,  /* assert */
+   web_get_executable_name,
+   NULL,  /* find_resource: Allegro's own search */
+   web_set_window_title,
+   NULL,  /* set_close_button_callback: the tab's close is the browser's */
+   web_message,
+   NULL,  /* assert: Allegro's own */
    NULL, NULL,  /* save_console_state, restore_console_state */
    NULL, NULL, NULL, NULL, NULL,  /* bitmaps: Allegro's memory bitmaps */
    NULL,  /* read_hardware_palette */
    NULL,  /* set_palette_range: the graphics driver's */
    NULL,  /* get_vtable: Allegro's C drawing */
-   NULL, NULL,  /* display switching: the page is always shown */
-   web_desktop_color_depth,
-   NULL,  /* get_desktop_resolution */
+   web_set_display_switch_mode,
+   NULL,  /* display_switch_lock */
+   page_color_depth,
+   web_get_desktop_resolution,
    NULL,  /* get_gfx_safe_mode */
-   NULL,  /* yield_timeslice */
+   web_yield_timeslice,
    NULL, NULL, NULL, NULL,  /* mutexes: one thread */
-   NULL, NULL, NULL, NULL, NULL, NULL, NULL,  /* the driver lists of their files */
+   NULL, NULL, NULL, NULL, NULL, NULL, NULL,  /* the driver lists: drivers.c */
 };
-
-_DRIVER_INFO _system_driver_list[] = {
-   { SYSTEM_WEB, &system_web, TRUE },
-   { SYSTEM_NONE, &system_none, FALSE },
-   { 0, NULL, 0 }
-};
-
-/* No mouse, joystick or sound: the none drivers alone (for sound, the
- * ones install_sound() keeps itself for DIGI_NONE and MIDI_NONE). */
-_DRIVER_INFO _mouse_driver_list[] = {
-   { MOUSEDRV_NONE, &mousedrv_none, TRUE },
-   { 0, NULL, 0 }
-};
-
-BEGIN_JOYSTICK_DRIVER_LIST
-END_JOYSTICK_DRIVER_LIST
-
-BEGIN_DIGI_DRIVER_LIST
-END_DIGI_DRIVER_LIST
-
-BEGIN_MIDI_DRIVER_LIST
-END_MIDI_DRIVER_LIST

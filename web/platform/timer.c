@@ -1,75 +1,141 @@
 /*
- * The web timer driver. Each installed timer is a browser interval, so
- * that nothing runs while no timer is installed (the demo installs none:
- * the keyboard's repeat is the browser's). rest() hands the page back to
- * the browser for the time asked.
+ * The web timer driver: one clock, the browser's (performance.now()),
+ * feeds Allegro's timer core with the time elapsed since it last did, as
+ * the Unix driver's timer thread does (_handle_timer_tick(), which runs
+ * the due timers, as often as they fell due, and moves retrace_count).
+ *
+ * The program and the page share one thread, so the clock is fed each
+ * time the program comes back from a wait; while it waits with a timer
+ * installed, a browser timeout feeds it when the next timer falls due, so
+ * that timers run on time during a rest() or a readkey(). With no timer
+ * installed (the demo's case) nothing runs while the program waits. A
+ * page that was busy or hidden catches up at the next feed: a 10 ms timer
+ * counts 50 over a busy half second, at once.
+ *
+ * Timers run only while the program waits, never in the middle of its
+ * code: a loop that waits for a timer's counter must rest() in it, as it
+ * must on a single-threaded desktop too.
  */
 
 #include "platform.h"
 
-#include <allegro.h>
-#include <allegro/internal/aintern.h>
-
 #include <emscripten.h>
-#include <emscripten/eventloop.h>
+#include <limits.h>
+#include <string.h>
 
-#define TIMERDRV_WEB  AL_ID('W','T','I','M')
+/* Allegro's ticks in a millisecond of the browser's clock. */
+#define TICKS_PER_MS  (TIMERS_PER_SECOND / 1000.0)
 
-typedef struct WEB_TIMER {
-   void (*proc)(void);
-   void (*param_proc)(void *param);
-   void *param;
-   long interval;  /* the browser's id; 0: free */
-} WEB_TIMER;
+/* The clock's time up to which the core has been fed. */
+static double fed_until;
 
-static WEB_TIMER timers[MAX_TIMERS];
+/* One timeout at a time, for the timer due first. */
+EM_JS(void, page_set_clock, (double milliseconds), {
+   const platform = Module.webPlatform, run = Module.magicPink;
+   clearTimeout(platform.clock);
+   platform.clock = setTimeout(() => {
+      platform.clock = null;
+      if (!run.ended)
+         _web_clock_due();
+   }, milliseconds);
+});
 
-static void run_timer(void *slot)
-{
-   WEB_TIMER *timer = slot;
-   if (timer->param_proc)
-      timer->param_proc(timer->param);
-   else
-      timer->proc();
-}
+EM_JS(void, page_stop_clock, (void), {
+   const platform = Module.webPlatform;
+   clearTimeout(platform.clock);
+   platform.clock = null;
+});
 
-static WEB_TIMER *find_web_timer(void (*proc)(void), void (*param_proc)(void *), void *param)
+static int timer_installed(void)
 {
    int i;
    for (i = 0; i < MAX_TIMERS; i++)
-      if (timers[i].interval && timers[i].proc == proc && timers[i].param_proc == param_proc
-          && timers[i].param == param)
-         return &timers[i];
-   return NULL;
+      if ((_timer_queue[i].proc || _timer_queue[i].param_proc) && _timer_queue[i].speed > 0)
+         return TRUE;
+   return FALSE;
+}
+
+/* The elapsed time to the core, in whole ticks (the rest waits for the
+ * next feed), and in pieces an int holds after a long-hidden page.
+ * Returns the core's delay to its next timer, in ticks. */
+static long feed_timer_core(void)
+{
+   double ticks = (emscripten_get_now() - fed_until) * TICKS_PER_MS;
+   long delay;
+
+   do {
+      const int piece = ticks > INT_MAX / 2 ? INT_MAX / 2 : (int)ticks;
+      delay = _handle_timer_tick(piece);
+      fed_until += piece / TICKS_PER_MS;
+      ticks -= piece;
+   } while (ticks >= 1);
+   return delay;
+}
+
+void web_feed_timers(void)
+{
+   if (timer_driver == &timerdrv_web)
+      feed_timer_core();
+}
+
+static void set_clock(long delay)
+{
+   if (timer_installed())
+      page_set_clock(delay / TICKS_PER_MS);
+}
+
+void web_set_clock_for_wait(void)
+{
+   if (timer_driver == &timerdrv_web)
+      set_clock(feed_timer_core());
+}
+
+EMSCRIPTEN_KEEPALIVE void web_clock_due(void)
+{
+   if (timer_driver == &timerdrv_web)
+      set_clock(feed_timer_core());
+}
+
+/* Timers go into Allegro's own queue (_timer_queue), which
+ * _handle_timer_tick() runs, as the core would put them there itself; the
+ * driver does it only to feed the clock first, so that a timer installed
+ * after the program has worked a while without waiting isn't counted
+ * that while. Installing a timer that is there changes its speed, and
+ * keeps its progress to the next call. */
+static int install_web_timer(void (*proc)(void), void (*param_proc)(void *), void *param, long speed)
+{
+   TIMER_QUEUE *slot = NULL;
+   int i;
+
+   web_feed_timers();
+   for (i = 0; i < MAX_TIMERS && !slot; i++)
+      if (proc ? _timer_queue[i].proc == proc
+               : _timer_queue[i].param_proc == param_proc && _timer_queue[i].param == param)
+         slot = &_timer_queue[i];
+   if (slot)
+      slot->counter += speed - slot->speed;
+   else {
+      for (i = 0; i < MAX_TIMERS && !slot; i++)
+         if (!_timer_queue[i].proc && !_timer_queue[i].param_proc)
+            slot = &_timer_queue[i];
+      if (!slot)
+         return -1;
+      slot->proc = proc;
+      slot->param_proc = param_proc;
+      slot->param = param;
+      slot->counter = speed;
+   }
+   slot->speed = speed;
+   return 0;
 }
 
 static void remove_web_timer(void (*proc)(void), void (*param_proc)(void *), void *param)
 {
-   WEB_TIMER *timer = find_web_timer(proc, param_proc, param);
-   if (timer) {
-      emscripten_clear_interval(timer->interval);
-      timer->interval = 0;
-   }
-}
-
-/* `speed` is in Allegro's ticks, TIMERS_PER_SECOND a second. Installing a
- * timer that is already there changes its speed, as in Allegro's own. */
-static int install_web_timer(void (*proc)(void), void (*param_proc)(void *), void *param, long speed)
-{
    int i;
-
-   remove_web_timer(proc, param_proc, param);
-   for (i = 0; i < MAX_TIMERS; i++) {
-      if (!timers[i].interval) {
-         timers[i].proc = proc;
-         timers[i].param_proc = param_proc;
-         timers[i].param = param;
-         timers[i].interval = emscripten_set_interval(run_timer, speed * 1000.0 / TIMERS_PER_SECOND,
-                                                      &timers[i]);
-         return 0;
-      }
-   }
-   return -1;
+   for (i = 0; i < MAX_TIMERS; i++)
+      if (proc ? _timer_queue[i].proc == proc
+               : _timer_queue[i].param_proc == param_proc && _timer_queue[i].param == param)
+         memset(&_timer_queue[i], 0, sizeof _timer_queue[i]);
 }
 
 static int web_install_int(void (*proc)(void), long speed)
@@ -92,51 +158,45 @@ static void web_remove_param_int(void (*proc)(void *param), void *param)
    remove_web_timer(NULL, proc, param);
 }
 
+/* rest() waits in the browser for its time, which a key can't cut short;
+ * rest_callback() calls back as often as it can until the time is up,
+ * giving the browser its turn between two calls (Allegro's Unix driver
+ * calls back without a pause, which here would stop the page). */
 static void web_rest(unsigned int milliseconds, void (*callback)(void))
 {
    const double end = emscripten_get_now() + milliseconds;
+   double left;
 
-   if (!callback) {
-      web_sleep(milliseconds);
+   if (callback) {
+      do {
+         callback();
+         web_wait(0, FALSE);
+      } while (emscripten_get_now() < end);
       return;
    }
-   /* rest_callback() calls back as often as it can until the time is up;
-    * between two calls the browser has its turn. */
-   while (emscripten_get_now() < end) {
-      callback();
-      web_sleep(0);
-   }
+   while ((left = end - emscripten_get_now()) > 0)
+      web_wait((int)(left + 0.999), FALSE);
 }
 
 static int web_timer_init(void)
 {
+   fed_until = emscripten_get_now();
    return 0;
 }
 
 static void web_timer_exit(void)
 {
-   int i;
-   for (i = 0; i < MAX_TIMERS; i++)
-      if (timers[i].interval) {
-         emscripten_clear_interval(timers[i].interval);
-         timers[i].interval = 0;
-      }
+   page_stop_clock();
 }
 
-static TIMER_DRIVER timer_web = {
-   TIMERDRV_WEB, EMPTY_STRING, EMPTY_STRING, "Web page timers",
+TIMER_DRIVER timerdrv_web = {
+   TIMERDRV_WEB, EMPTY_STRING, EMPTY_STRING, "Web page clock",
    web_timer_init,
    web_timer_exit,
    web_install_int,
    web_remove_int,
    web_install_param_int,
    web_remove_param_int,
-   NULL,  /* can_simulate_retrace */
-   NULL,  /* simulate_retrace */
+   NULL, NULL,  /* can_simulate_retrace, simulate_retrace */
    web_rest,
-};
-
-_DRIVER_INFO _timer_driver_list[] = {
-   { TIMERDRV_WEB, &timer_web, TRUE },
-   { 0, NULL, 0 }
 };

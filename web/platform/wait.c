@@ -1,0 +1,76 @@
+/*
+ * The one wait, where the program gives the page back to the browser.
+ * Allegro's rest(), yield_timeslice(), vsync() and the key wait of
+ * readkey() all come here, each with what ends it: a time, the next
+ * frame, or a key for the buffer (web_stop_waiting(), which Allegro's
+ * keyboard core calls through the driver's stop_waiting_for_input).
+ *
+ * With ASYNCIFY the program's stack is kept while the browser runs the
+ * page's listeners, the clock and the frames; they reach the program's
+ * state through the platform's exported functions, as a desktop's input
+ * and timer threads reach Allegro's, and none of them waits itself. The
+ * page's side of it lives in Module.webPlatform (system.c makes it).
+ */
+
+#include "platform.h"
+
+#include <emscripten.h>
+
+/* An import that ASYNCIFY may suspend the program in. Emscripten lists
+ * the imports named "__asyncjs__*" (EM_ASYNC_JS's) among those, so no
+ * link option has to name ours; EM_ASYNC_JS itself is not used since it
+ * resumes from a promise, and the program's end, thrown from a resume as
+ * ExitStatus, would then show as an unhandled rejection. */
+#define WAIT_JS(ret, name, params, ...) _EM_JS(ret, name, __asyncjs__##name, params, #__VA_ARGS__)
+
+/* Once the page has ended the run (magicPink.ended), no wait resumes: the
+ * program stays suspended and is dropped with its module. When the
+ * program ends while resumed, with exit(), emscripten stops it by throwing
+ * ExitStatus up to whatever resumed it: that is the end of the run, not
+ * an error to report. */
+WAIT_JS(void, page_wait, (int milliseconds, int until_frame), {
+   const platform = Module.webPlatform;
+   const run = Module.magicPink;
+   return Asyncify.handleSleep((wakeUp) => {
+      if (run.ended)
+         return;
+      let timeout = null, frame = null;
+      const resume = () => {
+         if (platform.resume !== resume)
+            return;
+         platform.resume = null;
+         clearTimeout(timeout);
+         cancelAnimationFrame(frame);
+         if (run.ended)
+            return;
+         try { wakeUp(); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }
+      };
+      platform.resume = resume;
+      if (milliseconds >= 0)
+         timeout = setTimeout(resume, milliseconds);
+      if (until_frame)
+         frame = requestAnimationFrame(resume);
+   });
+});
+
+/* Called while the program's code runs (from a key listener or a timer),
+ * where the program can't be resumed yet: it resumes once the browser's
+ * task is done. */
+EM_JS(void, page_stop_waiting, (void), {
+   const resume = Module.webPlatform.resume;
+   if (resume)
+      queueMicrotask(resume);
+});
+
+void web_wait(int milliseconds, int until_frame)
+{
+   web_show_screen_at_next_frame();
+   web_set_clock_for_wait();
+   page_wait(milliseconds, until_frame);
+   web_feed_timers();
+}
+
+void web_stop_waiting(void)
+{
+   page_stop_waiting();
+}
