@@ -169,9 +169,14 @@ endfunction()
 #     Registering another function and the thread's end write to the
 #     pipe. Outside the wait the thread runs as before.
 # L4. A map wait on the X connection. set_gfx_mode() waits for the window
-#     to be mapped with XCheckTypedEvent() and rest(1) between tries; it
-#     now sleeps in poll() on the connection between them, and so sees
-#     the MapNotify when it comes.
+#     to be mapped with XCheckTypedEvent() and rest(1) between tries. The
+#     comment there blames a broken X11 of its day, where XMaskEvent()
+#     blocked for ever; XIfEvent() now waits for the window's MapNotify,
+#     in Xlib's own sleep on the connection, with the other events left
+#     in the queue for the background thread (which ignores MapNotify).
+#     A poll() of the connection between tries was tried first: Xlib
+#     doesn't flush or read while its queue holds other events, and 2
+#     starts in 3 slept for ever with the window unmapped.
 # L5. The timer thread's end. The thread sleeps about 27 ms at a time
 #     when no timer is installed; at exit the join waited that sleep out.
 #     The thread now sleeps in select() on a pipe as well, and the exit
@@ -437,24 +442,39 @@ static int _xwin_bg_sleep(int wake_fd)
                          "   _unix_bg_man_sleep = NULL;\n   _unix_bg_man->unregister_func(_xwin_bg_handler);\n")
 
   # L4: the map wait.
-  change(src/x/xwin.c "#include <string.h>\n" "#include <string.h>\n#include <poll.h>\n")
+  change(src/x/xwin.c "/* _xwin_wait_mapped:\n"
+[=[/* is_map_of:
+ *  XIfEvent() predicate: the MapNotify of the window ARG points to.
+ */
+static Bool is_map_of(Display *display, XEvent *event, XPointer arg)
+{
+   return (event->type == MapNotify) && (event->xmap.event == *(Window *)arg);
+}
+
+
+
+/* _xwin_wait_mapped:\n]=])
   change(src/x/xwin.c
-"          if (e.xmap.event == win) break;
+"   /* Note:
+    * The busy loop below is just a hack to work around my broken X11.
+    * A call to XMaskEvent will block indefinitely and no Allegro
+    * programs (which create a window) will start up at all. Replacing
+    * XMaskEvent with a busy loop calling XCheckMaskEvent repeatedly
+    * somehow works though..
+    */
+   while (1) {
+       XEvent e;
+       if (XCheckTypedEvent(_xwin.display, MapNotify, &e)) {
+          if (e.xmap.event == win) break;
        }
        rest(1);
+   }
 "
-"          if (e.xmap.event == win) break;
-       }
-       {
-          /* XCheckTypedEvent() has read all the server had sent: sleep
-           * until it sends more. */
-          struct pollfd pfd;
-          pfd.fd = ConnectionNumber(_xwin.display);
-          pfd.events = POLLIN;
-          poll(&pfd, 1, -1);
-       }
-")
+"   XEvent e;
 
+   /* Sends the requests, and sleeps until the server sends the event. */
+   XIfEvent(_xwin.display, &e, is_map_of, (XPointer)&win);
+")
   # L5: the timer thread's end.
   change(src/unix/uptimer.c "#include <unistd.h>\n" "#include <unistd.h>\n#include <fcntl.h>\n")
   change(src/unix/uptimer.c "static int thread_alive;\n"
