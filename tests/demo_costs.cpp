@@ -91,20 +91,27 @@ bool run_once(XServer &server, XClient &client, const std::string &program, RunC
     options.image = ImageFile::of(
         read_file((std::filesystem::path(program).parent_path() / "magic_pink.bmp").string()));
 
+    // Looked for every millisecond, not at the harness's 10 ms pace, so
+    // that the look's own pace hardly adds to a start of tens of ms.
+    const auto look_again = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    const Deadline deadline(std::chrono::seconds(10));
     const auto start = Clock::now();
     DemoRun demo(options);
-    const XWindow window = client.wait_for_window("magic_pink", Deadline(std::chrono::seconds(10)));
+    XWindow window = kNoWindow;
+    while ((window = client.wait_for_window("magic_pink", Deadline(std::chrono::milliseconds(0)))) == kNoWindow &&
+           !deadline.passed())
+        look_again();
     if (window == kNoWindow)
         return false;
     const Rgb cyan{0, 255, 255};
     bool shown = false;
-    client.capture_until(
-        window,
-        [&](const Capture &c) {
-            return c.width == 400 && c.height == 300 && c.at(0, 0) == cyan &&
-                   c.at(399, 299) == cyan && c.at(120, 60) != cyan && c.at(120, 60) != Rgb{0, 0, 0};
-        },
-        Deadline(std::chrono::seconds(10)), shown);
+    while (!shown && !deadline.passed()) {
+        const Capture c = client.capture(window);
+        shown = c.width == 400 && c.height == 300 && c.at(0, 0) == cyan && c.at(399, 299) == cyan &&
+                c.at(120, 60) != cyan && c.at(120, 60) != Rgb{0, 0, 0};
+        if (!shown)
+            look_again();
+    }
     costs.to_picture_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (!shown)
         return false;
