@@ -6,7 +6,8 @@
 // it waits for its key, its threads are read from /proc over 10 seconds:
 // CPU time (schedstat) and wake-ups (context switches), with the X
 // server's CPU beside them; then its peak memory (VmHWM), and a key
-// ends it. Prints the median of each figure for each build.
+// ends it, timed to the exit. Prints the median of each figure for each
+// build.
 #include "demo_run.h"
 #include "x_client.h"
 #include "x_server.h"
@@ -80,6 +81,7 @@ struct RunCosts {
     double wakeups_per_second = 0;
     std::vector<double> thread_wakeups;  // by thread, in the order started
     long peak_rss_kib = 0;
+    double key_to_exit_ms = 0;
 };
 
 bool run_once(XServer &server, XClient &client, const std::string &program, RunCosts &costs)
@@ -143,10 +145,15 @@ bool run_once(XServer &server, XClient &client, const std::string &program, RunC
     costs.wakeups_per_second = switches / seconds;
     costs.peak_rss_kib = status_kib(demo.pid(), "VmHWM");
 
-    if (!client.focus(window, Deadline(std::chrono::seconds(5))) || !client.press_and_release(XK_q))
+    if (!client.focus(window, Deadline(std::chrono::seconds(5))))
+        return false;
+    const auto key = Clock::now();
+    if (!client.press_and_release(XK_q))
         return false;
     ExitStatus status;
-    return demo.finish(Deadline(std::chrono::seconds(5)), status).empty() && status.is_code(0);
+    const bool ended = demo.finish(Deadline(std::chrono::seconds(5)), status).empty() && status.is_code(0);
+    costs.key_to_exit_ms = std::chrono::duration<double, std::milli>(Clock::now() - key).count();
+    return ended;
 }
 
 double median(std::vector<double> values)
@@ -200,7 +207,9 @@ int main(int argc, char *argv[])
             std::cout << " " << figure([t](const RunCosts &r) {
                 return t < r.thread_wakeups.size() ? r.thread_wakeups[t] : 0.0;
             });
-        std::cout << "\n  peak memory (VmHWM): "
+        std::cout << "\n  key to exit: " << figure([](const RunCosts &r) { return r.key_to_exit_ms; })
+                  << " ms (the harness looks for the exit every 10 ms)"
+                  << "\n  peak memory (VmHWM): "
                   << figure([](const RunCosts &r) { return double(r.peak_rss_kib); }) << " KiB\n";
     }
     return 0;
