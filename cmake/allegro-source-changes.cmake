@@ -145,8 +145,21 @@ endfunction()
 # from this copy, so that the demo's wait for a key costs nothing.
 # Debian's library polls while the demo waits: readkey() turns once a
 # millisecond, and the background thread wakes once a millisecond and
-# makes a round trip to the X server every 10 ms, about 1,950 wake-ups a
-# second in all. Figures are in docs/performance.md.
+# makes a round trip to the X server every 10 ms. Measured with
+# scripts/benchmark.sh --wait (7 interleaved rounds, 10 s of the wait
+# each, on a shared 8-core machine at a load average of 9 to 17, which
+# raises every CPU figure), Debian's build against this one:
+#   wake-ups a second, all threads      1,741 -> 36 (the timer thread's 36
+#                                       stay: it keeps retrace_count going)
+#     the program's thread (readkey)      811 -> 0       (L1)
+#     the background thread               893 -> 0       (L3)
+#   CPU of a core while waiting        10.8 % -> 0.7 %  (all of it the
+#                                       timer thread's wake-ups)
+#   the X server meanwhile              2.1 % -> 0.01 %
+#   exec to the picture, raw Xlib 61 ms  111 ms -> 114 ms (the saving of
+#                                       L2 and L4, a few ms, is within
+#                                       the load's noise there)
+#   peak memory (VmHWM)              7,764 KiB -> 7,052 KiB (raw Xlib 3,500)
 #
 # L1. A wait in readkey(). readkey() calls the keyboard driver's
 #     wait_for_input() before each rest(1) of its loop while the key
@@ -187,6 +200,12 @@ endfunction()
 #     just cleared to black and nothing is on it to tear: the palette is
 #     set without the wait. Other palette changes still wait, so that
 #     fades keep their pace.
+# Left as it is: install_keyboard()'s XOpenIM(), where Xlib parses the
+# locale's Compose table, 16 to 18 ms of a start under a UTF-8 locale.
+# Opening the input method at readkey()'s first wait instead would take
+# that out of the time to the picture, but only keys that translate the
+# same with an input-method server running would make that safe, and
+# that has not been shown yet.
 if(FOR STREQUAL linux)
   # L1 and L2: the X keyboard driver's wait.
   change(src/x/xkeyboard.c "#include <X11/Xproto.h>\n" "#include <X11/Xproto.h>\n#include <pthread.h>\n")
