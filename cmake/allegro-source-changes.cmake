@@ -146,20 +146,24 @@ endfunction()
 # Debian's library polls while the demo waits: readkey() turns once a
 # millisecond, and the background thread wakes once a millisecond and
 # makes a round trip to the X server every 10 ms. Measured with
-# scripts/benchmark.sh --wait (7 interleaved rounds, 10 s of the wait
-# each, on a shared 8-core machine at a load average of 9 to 17, which
-# raises every CPU figure), Debian's build against this one:
-#   wake-ups a second, all threads      1,741 -> 36 (the timer thread's 36
+# scripts/benchmark.sh --wait (5 interleaved rounds, 10 s of the wait
+# each, on a shared 8-core machine at a load average of 5 to 7),
+# Debian's build against this one:
+#   wake-ups a second, all threads      1,854 -> 36 (the timer thread's 36
 #                                       stay: it keeps retrace_count going)
-#     the program's thread (readkey)      811 -> 0       (L1)
-#     the background thread               893 -> 0       (L3)
-#   CPU of a core while waiting        10.8 % -> 0.7 %  (all of it the
+#     the program's thread (readkey)      869 -> 0       (L1)
+#     the background thread               949 -> 0       (L3)
+#   CPU of a core while waiting         5.5 % -> 0.32 % (all of it the
 #                                       timer thread's wake-ups)
-#   the X server meanwhile              2.1 % -> 0.01 %
-#   exec to the picture, raw Xlib 61 ms  111 ms -> 114 ms (the saving of
-#                                       L2 and L4, a few ms, is within
-#                                       the load's noise there)
-#   peak memory (VmHWM)              7,764 KiB -> 7,052 KiB (raw Xlib 3,500)
+#   the X server meanwhile              1.5 % -> 0.01 %
+#   key to exit                          41 ms -> 11 ms  (L5; raw Xlib 11,
+#                                       the harness looks every 10 ms)
+#   exec to the picture                  77 ms -> 87 ms  (raw Xlib 63: at
+#                                       that load the few ms of L2 and L4
+#                                       are lost in the noise)
+#   peak memory (VmHWM)              7,800 KiB -> 7,064 KiB (raw Xlib 3,520)
+# At a load average of 9 to 17 (7 rounds) the same run gave 1,741 -> 36
+# wake-ups and 10.8 % -> 0.7 % of a core.
 #
 # L1. A wait in readkey(). readkey() calls the keyboard driver's
 #     wait_for_input() before each rest(1) of its loop while the key
