@@ -1,7 +1,8 @@
 # Where Allegro 4.4's source is, for the builds that make the library
 # themselves: MAGIC_PINK_ALLEGRO_SOURCE_DIR, or else the upstream source
 # of Debian's package, fetched (once, into .cache/) by
-# scripts/fetch-allegro-source.sh.
+# scripts/fetch-allegro-source.sh. The includer may set
+# MAGIC_PINK_ALLEGRO_SOURCE_HINT to what the user can do instead.
 
 set(MAGIC_PINK_ALLEGRO_SOURCE_DIR "" CACHE PATH
   "Allegro 4.4's unpacked source (empty: fetch it with scripts/fetch-allegro-source.sh)")
@@ -12,7 +13,8 @@ if(NOT MAGIC_PINK_ALLEGRO_SOURCE_DIR)
     OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE fetch_result)
   if(NOT fetch_result EQUAL 0)
-    message(FATAL_ERROR "Allegro's source could not be fetched; see the message above")
+    message(FATAL_ERROR "Allegro's source could not be fetched; see the message above. "
+      "${MAGIC_PINK_ALLEGRO_SOURCE_HINT}")
   endif()
   set_property(CACHE MAGIC_PINK_ALLEGRO_SOURCE_DIR PROPERTY VALUE ${fetched_source_dir})
 endif()

@@ -42,8 +42,9 @@ set(allegro_package liballegro4.4)
 
 # The map's section "Archive member included to satisfy reference by file
 # (symbol)" names each archive a member was taken from, at the start of a
-# line; "LOAD <file>" lines name every input, of which the object files
-# are taken whole.
+# line (an ELF link's notes there, "Removed property ... (not found)", are
+# no members); "LOAD <file>" lines name every input, of which the object
+# files are taken whole.
 # A trace names an input a line, an archive member as archive(member).
 # Emscripten's embedded_files.o, which it writes in a folder of its own,
 # holds the files given to --embed-file: the program's.
@@ -61,9 +62,9 @@ foreach(line IN LISTS map_lines)
     endif()
   elseif(line MATCHES "^Archive member included")
     set(in_members TRUE)
-  elseif(line MATCHES "^(Discarded input sections|Memory Configuration)")
+  elseif(line MATCHES "^(As-needed library included|Discarded input sections|Memory Configuration)")
     set(in_members FALSE)
-  elseif(in_members AND line MATCHES "^([^ (][^(]*)\\(([^)]*)\\)")
+  elseif(in_members AND line MATCHES "^([^ (][^ (]*)\\(([^)]*)\\)")
     list(APPEND linked "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}")
   elseif(line MATCHES "^LOAD (.*\\.(o|obj))$")
     list(APPEND linked "${CMAKE_MATCH_1}|")

@@ -37,8 +37,9 @@ export SOURCE_DATE_EPOCH
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # The sample image is drawn by a native tool, which can't run in a cross
-# build; a small native build of that tool alone provides it.
-cmake -S . -B build-sample -DBUILD_TESTING=OFF >/dev/null
+# build; a small native build of that tool alone provides it, on Debian's
+# Allegro, which draws the same bytes without a build of the library.
+cmake -S . -B build-sample -DBUILD_TESTING=OFF -DMAGIC_PINK_DEBIAN_ALLEGRO=ON >/dev/null
 cmake --build build-sample --target sample_image --parallel "$(nproc)"
 
 allegro_source=$(scripts/fetch-allegro-source.sh)

@@ -56,8 +56,9 @@ fi
 export SOURCE_DATE_EPOCH
 
 # The sample image is drawn by a native tool, which can't run in a cross
-# build; a small native build of that tool alone provides it.
-cmake -S . -B build-sample -DBUILD_TESTING=OFF >/dev/null
+# build; a small native build of that tool alone provides it, on Debian's
+# Allegro, which draws the same bytes without a build of the library.
+cmake -S . -B build-sample -DBUILD_TESTING=OFF -DMAGIC_PINK_DEBIAN_ALLEGRO=ON >/dev/null
 cmake --build build-sample --target sample_image --parallel "$(nproc)"
 
 allegro_source=$(scripts/fetch-allegro-source.sh)

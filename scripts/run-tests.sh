@@ -7,7 +7,9 @@
 #                                   (scripts/build-windows.sh) and the
 #                                   web page with the platform's test
 #                                   page (scripts/build-web.sh), then
-#                                   build/ against Debian's Allegro and
+#                                   build/ against the Allegro built here,
+#                                   build-debian-allegro/ against Debian's
+#                                   (its behaviour tables only) and
 #                                   build-debug-library/ against Allegro's
 #                                   debugging configuration, each tested
 #   scripts/run-tests.sh --quick    build/ alone, and only the tests that
@@ -59,10 +61,10 @@ $busy && load_packages=("${busy_packages[@]}")
     "${web_packages[@]}" "${web_test_packages[@]}" $(web_node_packages) "${load_packages[@]}"
 
 # What the run leaves behind goes when it ends, however it ends: the busy
-# processes (stopped by their parent's id) and the debugging tree's log.
+# processes (stopped by their parent's id) and the other trees' build log.
 stress_pid=
-debug_log=
-trap '[ -z "$stress_pid" ] || kill "$stress_pid"; [ -z "$debug_log" ] || rm -f "$debug_log"' EXIT
+trees_log=
+trap '[ -z "$stress_pid" ] || kill "$stress_pid"; [ -z "$trees_log" ] || rm -f "$trees_log"' EXIT
 if $busy; then
     stress-ng --cpu "$(nproc)" --quiet &
     stress_pid=$!
@@ -77,31 +79,40 @@ fi
 "$here/build.sh" build "${native_options[@]}" "${groups_on[@]}"
 
 # Most tests wait on an X server, Wine or the demo rather than on the CPU:
-# twice as many run at once as there are cores, and the debugging tree
-# builds meanwhile, at a lower priority, its output kept for a failure.
+# twice as many run at once as there are cores, and the other two trees
+# build meanwhile, one after the other at a lower priority, their output
+# kept for a failure.
 parallel=$(( $(nproc) * 2 ))
-debug_log=$(mktemp)
-# The debugging tree's own code unoptimised, which also builds faster; its
-# memcheck, Windows and web tests would repeat build/'s.
-nice -n 10 "$here/build.sh" build-debug-library -DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug \
-    "${native_options[@]}" "${groups_on[@]}" -DMAGIC_PINK_MEMCHECK_TESTS=OFF -DMAGIC_PINK_WINDOWS_TESTS=OFF \
-    -DMAGIC_PINK_WEB_TESTS=OFF \
-    >"$debug_log" 2>&1 &
-debug_build=$!
+trees_log=$(mktemp)
+# Their own code unoptimised, which also builds faster; their memcheck,
+# Windows and web tests would repeat build/'s. build-debian-allegro/ runs
+# only the behaviour tables (the BMP samples' runs would repeat build/'s
+# too), build-debug-library/ every table and what that build adds.
+other_tree_options=(-DCMAKE_BUILD_TYPE=Debug "${native_options[@]}" "${groups_on[@]}"
+                    -DMAGIC_PINK_MEMCHECK_TESTS=OFF -DMAGIC_PINK_WINDOWS_TESTS=OFF -DMAGIC_PINK_WEB_TESTS=OFF)
+(nice -n 10 "$here/build.sh" build-debian-allegro -DMAGIC_PINK_DEBIAN_ALLEGRO=ON "${other_tree_options[@]}" \
+    -DMAGIC_PINK_IMAGE_TOOL_TESTS=OFF &&
+ nice -n 10 "$here/build.sh" build-debug-library -DMAGIC_PINK_ALLEGRO_DEBUG=ON "${other_tree_options[@]}") \
+    >"$trees_log" 2>&1 &
+trees_build=$!
 
 failed=()
 run_tests() {
-    echo "== Tests in $1"
-    (cd "$here/../$1" && ctest --output-on-failure --parallel "$parallel" "${ctest_args[@]}") ||
-        failed+=("$1")
+    local tree=$1
+    shift
+    echo "== Tests in $tree"
+    (cd "$here/../$tree" && ctest --output-on-failure --parallel "$parallel" "$@" "${ctest_args[@]}") ||
+        failed+=("$tree")
 }
 ctest_args=("$@")
 run_tests build
-if ! wait "$debug_build"; then
-    cat "$debug_log" >&2
-    echo "build-debug-library didn't build" >&2
+if ! wait "$trees_build"; then
+    cat "$trees_log" >&2
+    echo "build-debian-allegro or build-debug-library didn't build" >&2
     exit 1
 fi
+# The behaviour tables (tests/*_test.cpp) by the names of their suites.
+run_tests build-debian-allegro -L x11 -R '^(Depths|Uncovered|Palette|Sizes|Args|Keys|Inputs|Wait|NoDisplay|Preloaded|Images)/'
 run_tests build-debug-library
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Tests failed in: ${failed[*]}" >&2

@@ -57,6 +57,7 @@ public:
     explicit DemoRun(const DemoOptions &options);
 
     bool running() { return process_->running(); }
+    pid_t pid() const { return process_->pid(); }
 
     // Nothing if it still runs at the deadline.
     std::optional<ExitStatus> wait_exit(const Deadline &deadline) { return process_->wait_exit(deadline); }

@@ -7,16 +7,29 @@
 
 #include <X11/keysym.h>
 
+#include <dirent.h>
+
+#include <fstream>
 #include <functional>
+#include <sstream>
+
+#ifndef MAGIC_PINK_ALLEGRO_POLLS
+#error "MAGIC_PINK_ALLEGRO_POLLS must say whether the Allegro linked waits by polling"
+#endif
 
 namespace {
 
 struct KeyCase {
     const char *name;
     unsigned long keysym;
+    // How long the demo is watched, still running, before the key: long
+    // enough for the Allegro built here to be asleep in readkey(), its
+    // background thread asleep on the X connection.
+    std::chrono::milliseconds quiet = std::chrono::milliseconds(0);
 };
 
-// One key of each class, a run each.
+// One key of each class, a run each; and one that comes after a quiet
+// spell, when nothing but the X connection can wake the demo.
 const KeyCase kEndingKeys[] = {
     {"letter", XK_a},
     {"digit", XK_7},
@@ -25,6 +38,7 @@ const KeyCase kEndingKeys[] = {
     {"escape", XK_Escape},
     {"return", XK_Return},
     {"keypad", XK_KP_5},
+    {"letter_after_a_quiet_spell", XK_a, kStillRunningWatch},
 };
 
 class EndingKey : public LauncherTable<KeyCase> {};
@@ -34,6 +48,10 @@ TEST_P(EndingKey, EndsTheDemoWithStatusZero)
     DemoOnScreen *shown = show(kDepth24.depth, options(image_of(RegionPicture::make())));
     ASSERT_NE(shown, nullptr);
     expect_picture(*shown, kDrawn, kEightBits);
+    if (item().quiet.count() > 0) {
+        const auto early_exit = shown->demo.wait_exit(Deadline(item().quiet));
+        ASSERT_FALSE(early_exit) << "the demo ended before any key: " << early_exit->describe();
+    }
     expect_key_ends_it(*shown, item().keysym);
 }
 
@@ -127,5 +145,69 @@ TEST_P(IgnoredInput, LeavesTheDemoRunningUntilARealKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, IgnoredInput, testing::ValuesIn(input_runs()), LaunchedName());
+
+// The times the threads of `pid` have gone to sleep and woken, in all:
+// their voluntary context switches, from /proc. Preemptions, which a busy
+// machine adds, are not counted.
+long sleeps_of(pid_t pid)
+{
+    long sleeps = 0;
+    const std::string task = "/proc/" + std::to_string(pid) + "/task";
+    DIR *dir = opendir(task.c_str());
+    if (!dir)
+        return -1;
+    while (dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream status(task + "/" + entry->d_name + "/status");
+        for (std::string line; std::getline(status, line);) {
+            std::istringstream words(line);
+            std::string key;
+            long value = 0;
+            if (words >> key >> value && key == "voluntary_ctxt_switches:")
+                sleeps += value;
+        }
+    }
+    closedir(dir);
+    return sleeps;
+}
+
+// While it waits for its key the demo sleeps: its threads wake at most 50
+// times a second in all, the timer thread's 36 among them, where a wait
+// that polls wakes about 2,000 times. The Linux build's process is read
+// directly, so only under the native launcher.
+class QuietWait : public LauncherTable<Alone> {};
+
+TEST_P(QuietWait, WakesAtMostFiftyTimesASecondWhileWaiting)
+{
+    if (MAGIC_PINK_ALLEGRO_POLLS)
+        GTEST_SKIP() << "this tree links Allegro as Debian builds it, whose readkey() rests 1 ms at a "
+                        "time and whose background thread wakes every millisecond; the Allegro built "
+                        "here waits on the X connection (cmake/allegro-source-changes.cmake, FOR=linux)";
+    DemoOnScreen *shown = show(kDepth24.depth, options(image_of(RegionPicture::make())));
+    ASSERT_NE(shown, nullptr);
+    expect_picture(*shown, kDrawn, kEightBits);
+    const long before = sleeps_of(shown->demo.pid());
+    const auto from = std::chrono::steady_clock::now();
+    const auto early_exit = shown->demo.wait_exit(Deadline(2 * kStillRunningWatch));
+    ASSERT_FALSE(early_exit) << "the demo ended before any key: " << early_exit->describe();
+    const long wakeups = sleeps_of(shown->demo.pid()) - before;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    ASSERT_GE(before, 0);
+    EXPECT_LE(wakeups, 50 * seconds) << "wake-ups in " << seconds << " s of waiting";
+    expect_key_ends_it(*shown, XK_q);
+}
+
+std::vector<Launched<Alone>> native_only()
+{
+    std::vector<Launched<Alone>> out;
+    for (const Launched<Alone> &c : on_each_launcher())
+        if (c.launcher->kind == Launcher::Kind::native)
+            out.push_back(c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wait, QuietWait, testing::ValuesIn(native_only()), LaunchedName());
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QuietWait);
 
 }  // namespace

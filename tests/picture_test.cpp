@@ -64,8 +64,20 @@ INSTANTIATE_TEST_SUITE_P(Depths, TrueColourScreen,
                          testing::ValuesIn(on_each_launcher(true_colour_depths(), at_depth)), LaunchedName());
 
 // Once shown, the picture is the library's to keep: a window passing over
-// the demo's leaves it to repaint, and it must.
-class Repaint : public PictureTable<Alone> {};
+// the demo's leaves it to repaint, and it must: at once, and after a quiet
+// spell, when the Allegro built here sleeps on the X connection and only
+// the Expose can wake it.
+struct Uncovering {
+    const char *name;
+    std::chrono::milliseconds quiet;  // the demo watched, still running, first
+};
+
+const Uncovering kUncoverings[] = {
+    {"at_once", std::chrono::milliseconds(0)},
+    {"after_a_quiet_spell", kStillRunningWatch},
+};
+
+class Repaint : public PictureTable<Uncovering> {};
 
 TEST_P(Repaint, RepaintsThePictureAfterAnotherWindowUncoversIt)
 {
@@ -73,13 +85,17 @@ TEST_P(Repaint, RepaintsThePictureAfterAnotherWindowUncoversIt)
     ASSERT_NE(shown, nullptr);
     const std::vector<PixelCheck> whole = window_showing(RegionPicture::make());
     expect_picture(*shown, whole, kEightBits);
+    if (item().quiet.count() > 0) {
+        const auto early_exit = shown->demo.wait_exit(Deadline(item().quiet));
+        ASSERT_FALSE(early_exit) << "the demo ended before any key: " << early_exit->describe();
+    }
     ASSERT_TRUE(shown->client.cover_and_uncover(shown->window, Deadline(kWindowBudget)))
         << "the covering window never showed";
     expect_picture(*shown, whole, kEightBits);
     expect_key_ends_it(*shown, XK_space);
 }
 
-INSTANTIATE_TEST_SUITE_P(Uncovered, Repaint, testing::ValuesIn(on_each_launcher()), LaunchedName());
+INSTANTIATE_TEST_SUITE_P(Uncovered, Repaint, testing::ValuesIn(on_each_launcher(kUncoverings)), LaunchedName());
 
 // At 8 bits the demo draws the file's palette indices with the screen's
 // palette, Allegro's default one; the file's own palette is not used.

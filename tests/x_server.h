@@ -18,6 +18,7 @@ public:
     ~XServer();  // SIGTERM, SIGKILL if it lingers, reaped
 
     const std::string &display() const { return display_; }  // ":N"
+    pid_t pid() const { return process_->pid(); }
 
 private:
     CaptureFile log_;
