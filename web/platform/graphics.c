@@ -35,6 +35,8 @@ EM_JS(void, page_resize_canvas, (int width, int height), {
 
 /* width x height RGBA pixels, row after row, onto the canvas. */
 EM_JS(void, page_show_rgba, (const unsigned char *rgba, int width, int height), {
+   if (Module.magicPink.ended)
+      return;
    const context = Module.magicPink.canvas.getContext('2d');
    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
    context.putImageData(new ImageData(pixels.slice(), width, height), 0, 0);

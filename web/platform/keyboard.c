@@ -201,13 +201,32 @@ static void web_keyboard_poll(void)
       handle_key_event(pressed, code, key);
 }
 
+/* The page calls keyEvent() with its key events while the run is current
+ * (web/page.html); they wait in the queue for the next poll. */
+EM_JS(void, page_take_keys, (void), {
+   const run = Module.magicPink;
+   run.keyEvents = [];
+   run.keyEvent = (event, pressed) => {
+      run.keyEvents.push({ pressed: pressed, code: event.code, key: event.key });
+      if (run.wake)
+         run.wake();
+      return true;
+   };
+});
+
+EM_JS(void, page_leave_keys, (void), {
+   delete Module.magicPink.keyEvent;
+});
+
 static int web_keyboard_init(void)
 {
+   page_take_keys();
    return 0;
 }
 
 static void web_keyboard_exit(void)
 {
+   page_leave_keys();
 }
 
 static KEYBOARD_DRIVER keyboard_web = {

@@ -16,7 +16,10 @@
  * up to whatever resumed it: that is the end of the run, not an error to
  * report. (These two are listed in ASYNCIFY_IMPORTS.) */
 EM_JS(void, page_sleep, (int milliseconds), {
+   const page = Module.magicPink;
    Asyncify.handleSleep((wakeUp) => setTimeout(() => {
+      if (page.ended)
+         return;
       try { wakeUp(); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }
    }, milliseconds));
 });
@@ -28,6 +31,8 @@ EM_JS(void, page_sleep_until_key_event, (void), {
          return wakeUp();
       page.wake = () => {
          page.wake = null;
+         if (page.ended)
+            return;
          try { wakeUp(); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }
       };
    });
