@@ -16,8 +16,9 @@
 #   atexit() functions (allegro_exit()) and telling the page its status;
 # - -fexceptions, at the link and for the BMP module: the module catches
 #   std::bad_alloc to refuse a file it has no memory for, as natively;
-#   without it emscripten aborts on a failed allocation instead. Only the
-#   module's code pays for the catching (about 2 KB);
+#   without it emscripten aborts on a failed allocation instead. It costs
+#   the page about 58 KB (38 KB more WebAssembly, as base64, and 8 KB more
+#   JavaScript), of libc++'s exceptions and the module's catching;
 # - the sample image at /sample/, from where the page copies it into the
 #   working directory unless it was given another.
 set(web_link_options
