@@ -19,12 +19,19 @@ const { shared, cyan, openPage, canvasPixels, pixel, waitForPixel, waitForPictur
 
 const checkBmp = process.env.MAGIC_PINK_CHECK_BMP;
 
-// Before the page's own script: each instance of the program counted, and
+// Before the page's own script: each compile and each instance of the
+// program counted, and
 // one read of a file of `heldSize` bytes, the `nth` of that size, held
 // until releaseRead(), the promise of its end in window.heldRead.
 async function holdReads(page, heldSize, nth = 1) {
   await page.evaluateOnNewDocument((size, nth) => {
     window.instances = 0;
+    window.compiles = 0;
+    const compile = WebAssembly.compile;
+    WebAssembly.compile = function (...args) {
+      window.compiles++;
+      return compile.apply(this, args);
+    };
     const instantiate = WebAssembly.instantiate;
     WebAssembly.instantiate = function (...args) {
       window.instances++;
@@ -111,6 +118,9 @@ test("a refused file, then at once a good one: the refusal's reason never shows 
   assert.equal(alone.reason, checkBmpSays(refused, 16));
   assert.match(alone.fix, /convert in\.png -compress None BMP3:magic_pink\.bmp/);
   assert.ok(!(await keyTaken(page)), "the keys are the browser's after a refusal");
+  // Six instances (the sample's run, two refused runs and their reasons,
+  // the good file's run) of one compiled module.
+  assert.deepEqual(await page.evaluate(() => [window.compiles, window.instances]), [1, 6]);
   assert.deepEqual(page.console, []);
   await page.close();
 });
