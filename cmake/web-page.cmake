@@ -1,7 +1,10 @@
 # Puts the module into the page:
-#   cmake -DTEMPLATE=web/page.html -DPROGRAM=magic_pink.js -DOUTPUT=magic_pink.html -P web-page.cmake
+#   cmake -DTEMPLATE=web/page.html -DPROGRAM=magic_pink.js -DWASM=magic_pink.wasm
+#         -DOUTPUT=magic_pink.html -P web-page.cmake
 # The template's line @PROGRAM@, inside a <script> element, becomes the
-# module's JavaScript, which holds the WebAssembly as base64.
+# module's JavaScript, and its line @WASM@, inside a <script> element of a
+# type the browser doesn't run, the WebAssembly as base64, which the page
+# compiles once.
 cmake_minimum_required(VERSION 3.16)
 file(READ ${TEMPLATE} page)
 file(READ ${PROGRAM} program)
@@ -9,9 +12,17 @@ string(FIND "${program}" "</script" closing)
 if(NOT closing EQUAL -1)
   message(FATAL_ERROR "${PROGRAM} holds \"</script\", which would end the page's <script> element early")
 endif()
-string(FIND "${page}" "\n@PROGRAM@\n" placeholder)
-if(placeholder EQUAL -1)
-  message(FATAL_ERROR "${TEMPLATE} has no line @PROGRAM@")
+find_program(BASE64_PROGRAM base64 REQUIRED)
+execute_process(COMMAND ${BASE64_PROGRAM} -w 0 ${WASM} OUTPUT_VARIABLE wasm RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR wasm STREQUAL "")
+  message(FATAL_ERROR "base64 could not encode ${WASM}")
 endif()
+foreach(placeholder PROGRAM WASM)
+  string(FIND "${page}" "\n@${placeholder}@\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${TEMPLATE} has no line @${placeholder}@")
+  endif()
+endforeach()
 string(REPLACE "\n@PROGRAM@\n" "\n${program}\n" page "${page}")
+string(REPLACE "\n@WASM@\n" "\n${wasm}\n" page "${page}")
 file(WRITE ${OUTPUT} "${page}")

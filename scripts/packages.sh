@@ -25,11 +25,12 @@ windows_packages=(zip)
 windows_compiler_package() { echo "g++-mingw-w64-${1//_/-}"; }
 
 # The web build: emscripten (with its prebuilt C and C++ runtimes), and
-# zip (windows_packages) for the release; the web tests drive Debian's
-# Chromium with npm's puppeteer-core (tests/web/package-lock.json), which
-# needs Node.js and npm: see web_node_packages.
+# zip (windows_packages) for the release. The web tests drive Debian's
+# Chromium and Firefox ESR with npm's puppeteer-core
+# (tests/web/package-lock.json), which needs Node.js and npm (see
+# web_node_packages), and WebKitGTK through Debian's WebKitWebDriver.
 web_packages=(emscripten)
-web_test_packages=(chromium)
+web_test_packages=(chromium firefox-esr webkit2gtk-driver)
 
 # Node.js and npm, where the machine lacks them: a Node.js of another
 # origin brings its own npm, and Debian's npm package conflicts with it.

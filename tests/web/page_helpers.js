@@ -7,6 +7,7 @@ const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
+const zlib = require("node:zlib");
 const { before, after } = require("node:test");
 const puppeteer = require("puppeteer-core");
 
@@ -36,8 +37,14 @@ after(async () => {
 });
 
 // A page on the file, with everything it writes to its console kept.
-async function openPage(query = "") {
+// `viewport`, if given, is puppeteer's (size, device pixel ratio, touch);
+// `beforeLoad(page)` runs before the page is loaded.
+async function openPage(query = "", { viewport = null, beforeLoad = null } = {}) {
   const page = await shared.browser.newPage();
+  if (viewport)
+    await page.setViewport(viewport);
+  if (beforeLoad)
+    await beforeLoad(page);
   page.console = [];
   page.on("console", (message) => page.console.push(message.type() + ": " + message.text()));
   page.on("pageerror", (error) => page.console.push("uncaught: " + error.message));
@@ -83,36 +90,124 @@ async function waitForPixel(page, x = 0, y = 0, rgb = null) {
 
 const waitForPicture = (page) => waitForPixel(page);
 
+// An 8-bit RGB or RGBA PNG, as browsers write screenshots: { width,
+// height, rgba }.
+function decodePng(png) {
+  assert.equal(png.toString("latin1", 1, 4), "PNG");
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at), type = png.toString("latin1", at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, "8 bits a channel");
+      assert.equal(body[12], 0, "not interlaced");
+      channels = { 2: 3, 6: 4 }[body[9]];
+      assert.ok(channels, "RGB or RGBA");
+    } else if (type === "IDAT") {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const left = i >= channels ? rows[y * stride + i - channels] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const upLeft = y > 0 && i >= channels ? rows[(y - 1) * stride + i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft, pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - upLeft);
+        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      rows[y * stride + i] = (line[i] + predicted) & 0xFF;
+    }
+  }
+  const rgba = new Uint8Array(width * height * 4);
+  for (let p = 0; p < width * height; p++) {
+    rgba.set(rows.subarray(p * channels, p * channels + 3), p * 4);
+    rgba[p * 4 + 3] = channels === 4 ? rows[p * channels + 3] : 255;
+  }
+  return { width, height, rgba };
+}
+
+// How the screen shows the canvas: `shot`, a screenshot of the page at
+// some device pixel ratio, against `canvas`, its pixels, with the canvas's
+// box { x, y, width, height } in the screenshot's pixels. The screen's
+// pixels over the box should each be the canvas's pixel they stand on,
+// each canvas pixel a square of scale x scale: then nothing is smoothed,
+// and nothing else is drawn over it. Returns what differs, or "".
+function screenShowsCanvas(shot, canvas, box) {
+  const scale = box.width / canvas.width;
+  if (!Number.isInteger(scale) || box.height !== canvas.height * scale)
+    return `the canvas of ${canvas.width} x ${canvas.height} is ${box.width} x ${box.height} screen pixels, not a whole multiple`;
+  if (box.x + box.width > shot.width || box.y + box.height > shot.height)
+    return `the canvas's box ${JSON.stringify(box)} is cut off by the screen, ${shot.width} x ${shot.height}`;
+  const colours = new Set();
+  for (let i = 0; i < canvas.rgba.length; i += 4)
+    colours.add((canvas.rgba[i] << 16) | (canvas.rgba[i + 1] << 8) | canvas.rgba[i + 2]);
+  let wrong = 0, foreign = 0, first = "";
+  for (let y = 0; y < box.height; y++)
+    for (let x = 0; x < box.width; x++) {
+      const s = ((box.y + y) * shot.width + box.x + x) * 4;
+      const c = (Math.floor(y / scale) * canvas.width + Math.floor(x / scale)) * 4;
+      const onScreen = (shot.rgba[s] << 16) | (shot.rgba[s + 1] << 8) | shot.rgba[s + 2];
+      foreign += !colours.has(onScreen);
+      if (shot.rgba[s] !== canvas.rgba[c] || shot.rgba[s + 1] !== canvas.rgba[c + 1] || shot.rgba[s + 2] !== canvas.rgba[c + 2]) {
+        if (!wrong)
+          first = `(${x}, ${y}) is ${shot.rgba.slice(s, s + 3).join(", ")}, the canvas's pixel there ${canvas.rgba.slice(c, c + 3).join(", ")}`;
+        wrong++;
+      }
+    }
+  return wrong ? `${wrong} of ${box.width * box.height} screen pixels differ from the canvas's (${foreign} of colours ` +
+                 `the canvas doesn't hold); the first: ${first}` : "";
+}
+
 async function waitForExit(page) {
-  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined,
+  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined || document.body.dataset.crashed,
                              { polling: "mutation", timeout: 30000 });
-  return page.evaluate(() => ({ status: Number(document.body.dataset.exitStatus),
+  return page.evaluate(() => ({ status: document.body.dataset.exitStatus === undefined ? null
+                                                                                     : Number(document.body.dataset.exitStatus),
+                                crashed: document.body.dataset.crashed === "true",
                                 shown: document.getElementById("status").textContent,
                                 reason: document.getElementById("reason").textContent }));
 }
 
-// A 24-bit BMP of 2 x 2: magic pink, red over green, blue. BMP rows go
-// bottom-up.
-function smallBmp() {
-  const rows = [[[0, 255, 0], [0, 0, 255]], [[255, 0, 255], [255, 0, 0]]];  // RGB, bottom row first
-  const rowBytes = 8;  // 2 pixels of 3 bytes, padded to 4
-  const size = 54 + rowBytes * 2;
+// A 24-bit BMP of width x height, colourAt(x, y) giving each pixel's
+// [red, green, blue], y from the top. BMP rows go bottom-up.
+function bmp24(width, height, colourAt) {
+  const rowBytes = (width * 3 + 3) & ~3;
+  const size = 54 + rowBytes * height;
   const b = Buffer.alloc(size);
   b.write("BM", 0, "ascii");
   b.writeUInt32LE(size, 2);
   b.writeUInt32LE(54, 10);
   b.writeUInt32LE(40, 14);
-  b.writeInt32LE(2, 18);
-  b.writeInt32LE(2, 22);
+  b.writeInt32LE(width, 18);
+  b.writeInt32LE(height, 22);
   b.writeUInt16LE(1, 26);
   b.writeUInt16LE(24, 28);
-  b.writeUInt32LE(rowBytes * 2, 34);
-  rows.forEach((row, r) => row.forEach(([red, green, blue], c) => {
-    const at = 54 + r * rowBytes + c * 3;
-    b[at] = blue; b[at + 1] = green; b[at + 2] = red;
-  }));
+  b.writeUInt32LE(rowBytes * height, 34);
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) {
+      const [red, green, blue] = colourAt(x, y);
+      const at = 54 + (height - 1 - y) * rowBytes + x * 3;
+      b[at] = blue; b[at + 1] = green; b[at + 2] = red;
+    }
   return b;
 }
+
+// A 2 x 2 one: magic pink, red over green, blue.
+const smallBmp = () => bmp24(2, 2, (x, y) => [[[255, 0, 255], [255, 0, 0]], [[0, 255, 0], [0, 0, 255]]][y][x]);
 
 function writeFile(name, bytes) {
   const file = path.join(shared.workDir, name);
@@ -134,4 +229,5 @@ function checkBmpSays(bytes, depth) {
 }
 
 module.exports = { shared, pageFile, zipFile, cyan, openPage, canvasPixels, pixel, waitForPixel,
-                   waitForPicture, waitForExit, smallBmp, writeFile, checkBmpSays };
+                   waitForPicture, waitForExit, bmp24, smallBmp, writeFile, checkBmpSays, decodePng, screenShowsCanvas,
+                   readCanvas };

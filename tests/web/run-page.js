@@ -19,8 +19,8 @@
 // Whatever the page writes to its console comes out on stdout (log,
 // info, debug) or stderr (warnings, errors, uncaught exceptions), so that
 // the harness's silence check covers the page too. Chromium's own output
-// stays out. Exit status: the page's data-exit-status, or 125 if the page
-// never ended, 126 if the browser failed.
+// stays out. Exit status: the page's data-exit-status, 134 if the demo
+// crashed, 125 if the page never ended, 126 if the browser failed.
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -124,12 +124,17 @@ async function main() {
       window.magicPinkFirstRun = { files: files, arguments: run.arguments };
     }, firstRun);
     await page.goto(url);
-    // The body's attribute changes once, when the demo ends; watched for
-    // as a DOM mutation, with no polling.
-    await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined,
+    // The body's attributes change once, when the demo ends or crashes;
+    // watched for as a DOM mutation, with no polling. A crash is the
+    // status of a process that aborted, 128 + SIGABRT.
+    await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined ||
+                                     document.body.dataset.crashed !== undefined,
                                { polling: "mutation", timeout: 0 });
-    const status = await page.evaluate(() => Number(document.body.dataset.exitStatus));
-    return Number.isInteger(status) ? status : 125;
+    const ended = await page.evaluate(() => ({ status: Number(document.body.dataset.exitStatus),
+                                               crashed: document.body.dataset.crashed !== undefined }));
+    if (ended.crashed)
+      return 128 + 6;
+    return Number.isInteger(ended.status) ? ended.status : 125;
   } finally {
     if (browser)
       await browser.close();

@@ -1,6 +1,6 @@
 // The web build's figures, in Debian's headless Chromium: what the demo's
 // wait for a key costs the page's main thread, the time from the page's
-// load to the picture, and from a key to the exit. ctest runs this alone
+// opening to the picture, and from a key to the exit. ctest runs this alone
 // (RUN_SERIAL), so that the figures are the page's and not those of the
 // tests around it; it needs MAGIC_PINK_WEB_PAGE, as web_page_test.js.
 "use strict";
@@ -38,8 +38,11 @@ test("while the demo waits for its key the page's main thread is busy at most 1%
   await page.close();
 });
 
-test("the picture is up within 0.5 s of the page's load (median of 7), and a key ends it at once", async () => {
-  const afterLoad = [], keyToExit = [];
+// "At once": a key's exit is one task of the page's, the program resumed
+// from its wait to its end; 0.1 s is about when a person would notice a
+// delay, and far above the few milliseconds it takes.
+test("the picture is up within 0.5 s of the page's opening, and a key ends it within 0.1 s (medians of 7)", async () => {
+  const afterLoad = [], afterNavigation = [], keyToExit = [];
   for (let i = 0; i < 7; i++) {
     const page = await shared.browser.newPage();
     // The moment the canvas first gets the program's picture.
@@ -53,8 +56,14 @@ test("the picture is up within 0.5 s of the page's load (median of 7), and a key
     });
     await page.goto("file://" + path.resolve(pageFile));
     await page.waitForFunction(() => window.firstPicture !== undefined, { polling: "raf", timeout: 30000 });
-    afterLoad.push(await page.evaluate(() =>
-      window.firstPicture - performance.getEntriesByType("navigation")[0].loadEventEnd));
+    // From the start of the navigation, which performance.now() counts
+    // from: the page's reading and parsing, the program's compiling, its
+    // start and its drawing. (The end of the load event, for the log,
+    // now comes after the picture: it is no mark to time from.)
+    const times = await page.evaluate(() => ({ picture: window.firstPicture,
+      loaded: performance.getEntriesByType("navigation")[0].loadEventEnd }));
+    afterLoad.push(times.picture - times.loaded);
+    afterNavigation.push(times.picture);
     await page.evaluate(() => {
       window.addEventListener("keydown", () => { window.keyAt = performance.now(); }, true);
       new MutationObserver(() => { window.exitAt = performance.now(); })
@@ -67,7 +76,9 @@ test("the picture is up within 0.5 s of the page's load (median of 7), and a key
   }
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   console.log(`picture after load, ms: ${afterLoad.map((t) => t.toFixed(0)).join(" ")}; median ${median(afterLoad).toFixed(0)}`);
+  console.log(`picture after the navigation's start, ms: ${afterNavigation.map((t) => t.toFixed(0)).join(" ")}; median ${median(afterNavigation).toFixed(0)}`);
   console.log(`key to exit, ms: ${keyToExit.map((t) => t.toFixed(1)).join(" ")}; median ${median(keyToExit).toFixed(1)}`);
-  assert.ok(median(afterLoad) < 500, `median ${median(afterLoad)} ms`);
+  assert.ok(median(afterNavigation) < 500, `picture after the navigation's start: median ${median(afterNavigation)} ms`);
+  assert.ok(median(keyToExit) < 100, `key to exit: median ${median(keyToExit)} ms`);
 });
 
