@@ -1,18 +1,15 @@
 /*
- * Notes on the format, and on Allegro's reader where it decides what the
- * plain form is:
+ * Notes on the format, and on Allegro's reader where it shapes the plain
+ * form and the checks:
  * - The pixels start at bfOffBits, wherever it points past the headers,
  *   the masks and the palette.
  * - The reader never seeks to bfOffBits: it reads the bytes up to it as
- *   palette, at most 256 entries, the last of which may lack its fourth
- *   byte, and takes bitfields pixels right after the three masks. A copy
- *   holds the palette the header gives (biClrUsed entries, or every one
- *   the bit count forms) and as much of it as the file has.
+ *   palette, and takes bitfields pixels right after the three masks. So
+ *   the copy holds the palette the header gives, and the pixels after it.
  * - Missing bytes read as EOF, never as an error. At 1, 4 and 8 bits the
  *   reader reads each row as 32-bit groups, padding included, and a group
- *   cut short reads as all ones; at 16, 24 and 32 bits it reads pixels
- *   whole and drops the padding a byte at a time, so the last row's
- *   padding may be missing, as it may where the rows are decoded.
+ *   cut short reads as all ones. So the copy holds every row whole, and
+ *   a file's last row may lack its padding.
  * - An index past the palette takes its colour from stack garbage.
  * - At 15 to 32 bits, and for any file converted to another depth, the
  *   reader holds a bitmap at the file's depth and its converted copy at
@@ -31,6 +28,8 @@
 #include <cstdio>
 #include <new>
 
+using Bytes = std::vector<unsigned char>;
+
 namespace {
 
 // Bitmaps within the budget can't wrap create_bitmap_ex()'s int sizes.
@@ -38,7 +37,7 @@ static_assert(kBmpLoadBudget < std::uint64_t(INT_MAX), "the budget must stay wit
 
 // Why bitfields masks are no pixel format: bits that aren't contiguous,
 // bits past the pixel's, or masks that overlap.
-std::string bitfields_refusal(const BmpHeaders &h)
+std::optional<std::string> bitfields_refusal(const BmpHeaders &h)
 {
     static const char *const kNames[] = {"red", "green", "blue", "alpha"};
     auto hex = [&](std::uint32_t mask) {
@@ -59,14 +58,14 @@ std::string bitfields_refusal(const BmpHeaders &h)
                 return std::string("bitfields whose ") + kNames[j] + " and " + kNames[i] + " masks " +
                        hex(h.channels[j].mask) + " and " + hex(c.mask) + " overlap";
     }
-    return "";
+    return std::nullopt;
 }
 
 /* Why the headers describe no picture this module reads: a bit count
  * that its encoding has no pixels of, an encoding that isn't read, masks
  * that are no pixel format, a size no bitmap has, or pixels outside the
  * file. */
-std::string header_refusal(const BmpHeaders &h, std::size_t size)
+std::optional<std::string> header_refusal(const BmpHeaders &h, std::size_t size)
 {
     const std::uint32_t bits = h.bit_count, rle_bits = h.rle_bits();
     const std::string at_bits = " at " + std::to_string(bits) + " bits per pixel: ";
@@ -83,7 +82,7 @@ std::string header_refusal(const BmpHeaders &h, std::size_t size)
         case Encoding::kBitfields:
             if (bits != 16 && bits != 32)
                 return "bitfields" + at_bits + "only 16 and 32 are read";
-            if (std::string why = bitfields_refusal(h); !why.empty())
+            if (auto why = bitfields_refusal(h))
                 return why;
             break;
         case Encoding::kRle8:
@@ -120,42 +119,56 @@ std::string header_refusal(const BmpHeaders &h, std::size_t size)
                ", which end at byte " + std::to_string(h.tables_end());
     if (h.pixels_at() > size)
         return offset + " points past the end of the file, at byte " + std::to_string(size);
-    return "";
+    return std::nullopt;
 }
 
-/* The bytes `held`, the file's and its copy's, the bitmap the reader
- * reads at `depth` and, converted to another, the converted copy, with the
- * colour table that a conversion to 8 bits builds; a bitmap as
- * create_bitmap_ex() allocates it, with its line pointers (at least two)
- * and a spare byte at 24 bits. */
-std::uint64_t load_cost(const BmpHeaders &h, int depth, std::uint64_t held, int color_depth)
+/* The bytes of the `copy`, the bitmap the reader reads it into at
+ * `depth` and, converted to another, the converted copy, with the colour
+ * table that a conversion to 8 bits builds; a bitmap as create_bitmap_ex()
+ * allocates it, with its line pointers (at least two) and a spare byte at
+ * 24 bits. The width and the rows, each under 2^32, make no product past
+ * 64 bits. */
+std::uint64_t load_cost(const BmpHeaders &h, int depth, std::uint64_t copy, int color_depth)
 {
     auto bitmap = [&](int d) {
-        return sizeof(BITMAP) + sizeof(char *) * std::max<std::uint64_t>(2, h.rows()) +
-               std::uint64_t(h.width) * h.rows() * ((d + 7) / 8) + (d == 24 ? 1 : 0);
+        const std::uint64_t pointers = sizeof(char *) * std::max<std::uint64_t>(2, h.rows());
+        return size_mul_add(std::uint64_t(h.width) * h.rows(), (d + 7) / 8, sizeof(BITMAP) + pointers + (d == 24));
     };
-    const std::uint64_t converted = bitmap(color_depth) + (color_depth == 8 ? sizeof(RGB_MAP) : 0);
-    return held + bitmap(depth) + (color_depth == depth ? 0 : converted);
+    const std::uint64_t converted =
+        color_depth == depth ? 0 : size_mul_add(1, bitmap(color_depth), color_depth == 8 ? sizeof(RGB_MAP) : 0);
+    return size_mul_add(1, bitmap(depth), size_mul_add(1, copy, converted));
 }
 
-/* The loads of a copy decoded into other pixels take their most at
- * their own depth already, so their reason needs no depth. */
-std::string budget_refusal(const BmpHeaders &h, const PlainForm &form, std::uint64_t held, int color_depth)
+std::string mebibytes(std::uint64_t bytes)
 {
-    auto mebibytes = [](std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; };
-    const std::string pixels = std::to_string(h.width) + " x " + std::to_string(h.rows()) + " pixels";
-    const std::string limit = ", more than the " + mebibytes(kBmpLoadBudget) + " a load may take";
-    if (std::uint64_t(h.width) * h.rows() > kBmpLoadBudget)   // and so no product below wraps
-        return pixels + limit;
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+}
+
+std::string pixels_past_budget(const BmpHeaders &h, const std::string &take)
+{
+    return std::to_string(h.width) + " x " + std::to_string(h.rows()) + " pixels" + take + ", more than the " +
+           mebibytes(kBmpLoadBudget) + " a load may take";
+}
+
+/* The file's `size` bytes beside its copy, or the copy with the bitmaps,
+ * which the reader reads once the file's bytes are freed. The loads of a
+ * copy decoded into other pixels take their most at their own depth
+ * already, so their reason needs no depth. */
+std::optional<std::string> budget_refusal(const BmpHeaders &h, const PlainForm &form, std::size_t size,
+                                          int color_depth)
+{
+    if (std::uint64_t(h.width) * h.rows() > kBmpLoadBudget)
+        return pixels_past_budget(h, "");
+    const std::uint64_t copy = form.file_size();
+    auto peak = [&](int d) { return std::max(size_mul_add(1, size, copy), load_cost(h, form.depth, copy, d)); };
     const bool decoded = h.bit_count == 2 || h.rle_bits() == 24 ||
                          (h.encoding() == Encoding::kBitfields && form.compression == kBiRgb);
-    const std::uint64_t least = load_cost(h, form.depth, held, form.depth);
-    if (decoded && least > kBmpLoadBudget)
-        return pixels + " take " + mebibytes(least) + " to load with their decoded copy" + limit;
-    const std::uint64_t cost = load_cost(h, form.depth, held, color_depth);
-    if (cost > kBmpLoadBudget)
-        return pixels + " take " + mebibytes(cost) + " to load at " + std::to_string(color_depth) + " bits" + limit;
-    return "";
+    if (decoded && peak(form.depth) > kBmpLoadBudget)
+        return pixels_past_budget(h, " take " + mebibytes(peak(form.depth)) + " to load with their decoded copy");
+    if (peak(color_depth) > kBmpLoadBudget)
+        return pixels_past_budget(h, " take " + mebibytes(peak(color_depth)) + " to load at " +
+                                         std::to_string(color_depth) + " bits");
+    return std::nullopt;
 }
 
 // The highest palette index in uncompressed rows, all present.
@@ -172,73 +185,80 @@ int max_row_index(const BmpHeaders &h, const unsigned char *pixels)
     return max_index;
 }
 
-std::string judge(const unsigned char *data, std::size_t size, int color_depth, PlainBmp &plain)
+// The highest palette index of the pixels an RLE4 or RLE8 code keeps.
+int max_rle_index(const BmpHeaders &h, const RleCode &c)
+{
+    const bool four = h.bit_count == 4;
+    int max_index = 0;
+    if (c.kind == RleCode::kRun && c.kept > 0)   // RLE4's run alternates its byte's two indices
+        max_index = four ? std::max(c.bytes[1] >> 4, c.kept > 1 ? c.bytes[1] & 15 : 0) : c.bytes[1];
+    for (int j = 0; c.kind == RleCode::kAbsolute && j < c.kept; ++j)
+        max_index = std::max(max_index, four ? c.bytes[2 + j / 2] >> (j % 2 ? 0 : 4) & 15 : int(c.bytes[2 + j]));
+    return max_index;
+}
+
+std::optional<std::string> judge(const unsigned char *data, std::size_t size, int color_depth, Bytes &plain)
 {
     BmpHeaders h;
-    if (std::string why = parse_bmp_headers(data, size, h); !why.empty())
+    if (auto why = parse_bmp_headers(data, size, h))
         return why;
-    if (std::string why = header_refusal(h, size); !why.empty())
+    if (auto why = header_refusal(h, size))
         return why;
     const unsigned char *pixels = data + h.pixels_at();
     const std::size_t present = size - h.pixels_at();
-
-    // The palette as the reader counts it, of the bytes before the pixels.
-    const std::uint32_t room = h.pixels_at() - h.tables_end();
-    const std::uint32_t reader_entries = std::min(256u, h.os2_v1() ? room / 3 : (room + 1) / 4);
-    if (h.has_palette() && reader_entries == 0)
+    const std::uint32_t entries = h.palette_entries();
+    if (h.has_palette() && entries == 0)
         return (h.bit_count == 8 ? "an " : "a ") + std::to_string(h.bit_count) + "-bit palette image without a palette";
 
-    const std::uint32_t indices = 1u << std::min(h.bit_count, 8u);
-    RleWalk walk;
+    // The pixels' indices need reading only where the palette lacks some.
+    const bool lacks_some = h.has_palette() && entries < (1u << h.bit_count);
+    int max_index = 0;
+    RleCutCopy rle_copy{int(h.bit_count)};   // counts the copy's bytes, writing none
     if (h.rle_bits()) {
-        // Absolute runs need reading for their indices only where the palette lacks some.
-        const bool lacks_some = std::min(reader_entries, h.palette_given()) < indices;
-        if (std::string why = walk_rle(h, pixels, present, lacks_some, walk); !why.empty())
+        auto each = [&](const RleCode &c) {
+            rle_copy(c);
+            if (lacks_some)
+                max_index = std::max(max_index, max_rle_index(h, c));
+        };
+        if (auto why = walk_rle(h, pixels, present, each))
             return why;
     }
-    const PlainForm form = plain_form(h, walk, present);
-    const std::uint64_t held = size + (form.is_the_file ? 0 : form.file_size());   // the file and its copy
-    if (std::string why = budget_refusal(h, form, held, color_depth); !why.empty())
+    const PlainForm form = plain_form(h, rle_copy.size);
+    if (auto why = budget_refusal(h, form, size, color_depth))
         return why;
 
-    const std::uint32_t entries = form.is_the_file ? reader_entries : (form.palette_size + 1) / 4;
-    int max_index = walk.max_index;
     if (!h.rle_bits()) {
         // See the notes on missing bytes.
-        const bool whole_last_row = h.bit_count == 1 || h.bit_count == 4 || h.bit_count == 8;
-        const std::uint64_t last_row = whole_last_row ? h.stride() : (std::uint64_t(h.width) * h.bit_count + 7) / 8;
-        const std::uint64_t rows_size = h.stride() * (h.rows() - 1) + last_row;
-        if (rows_size > present)
-            return "the file ends " + std::to_string(rows_size - present) + " bytes before the end of its pixels";
-        if (h.has_palette() && entries < indices)
+        const std::uint64_t last_row = (std::uint64_t(h.width) * h.bit_count + 7) / 8;
+        const std::uint64_t rows_size = size_mul_add(h.stride(), h.rows() - 1, last_row);
+        if (rows_size > present) {
+            const std::uint64_t missing = rows_size - present;
+            return "the file ends " + std::to_string(missing) + (missing == 1 ? " byte" : " bytes") +
+                   " before the end of its pixels";
+        }
+        if (lacks_some)
             max_index = max_row_index(h, pixels);
     }
-    if (h.has_palette() && std::uint32_t(max_index) >= entries)
+    if (lacks_some && std::uint32_t(max_index) >= entries)
         return "a pixel of palette index " + std::to_string(max_index) + " in a palette of " +
                std::to_string(entries) + " colours";
 
-    if (!form.is_the_file)
-        write_plain_bmp(h, form, data, size, plain.copy);
-    plain.data = form.is_the_file ? data : plain.copy.data();
-    plain.size = form.is_the_file ? size : plain.copy.size();
-    return "";
+    write_plain_bmp(h, form, data, size, plain);
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::string plain_bmp(const unsigned char *data, std::size_t size, int color_depth, PlainBmp &plain)
+std::optional<std::string> plain_bmp(const unsigned char *data, std::size_t size, int color_depth, Bytes &plain)
 {
-    // Cleared, its capacity kept for the next file.
-    plain.data = nullptr;
-    plain.size = 0;
-    plain.copy.clear();
+    plain.clear();   // its capacity kept for the next file
     if (color_depth != 8 && color_depth != 15 && color_depth != 16 && color_depth != 24 && color_depth != 32)
         return "a colour depth of " + std::to_string(color_depth) + " bits, for which Allegro has no bitmaps";
     try {
         return judge(data, size, color_depth, plain);
     }
     catch (const std::bad_alloc &) {
-        plain = PlainBmp();   // and the memory it took
+        Bytes().swap(plain);   // and the memory it took
         return "no memory for the plain copy of the file";
     }
 }

@@ -41,7 +41,7 @@ void write_rows(const BmpHeaders &h, const PlainForm &form, const unsigned char 
                 Bytes &out)
 {
     const std::uint64_t width = std::uint64_t(h.width), rows = h.rows();
-    const std::uint64_t stride = h.stride(), out_stride = row_stride(width, form.bit_count);
+    const std::uint64_t stride = h.stride(), out_stride = row_stride(std::uint32_t(width), form.bit_count);
     const ChannelScale red(h.channels[0]), green(h.channels[1]), blue(h.channels[2]);
     for (std::uint64_t y = 0; y < rows; ++y) {
         const std::uint64_t at = (h.height < 0 ? rows - 1 - y : y) * stride;
@@ -69,7 +69,7 @@ void write_rows(const BmpHeaders &h, const PlainForm &form, const unsigned char 
 
 }  // namespace
 
-PlainForm plain_form(const BmpHeaders &h, const RleWalk &walk, std::size_t present)
+PlainForm plain_form(const BmpHeaders &h, std::uint64_t rle_size)
 {
     const Encoding e = h.encoding();
     const std::uint32_t r = h.channels[0].mask, g = h.channels[1].mask, b = h.channels[2].mask;
@@ -86,18 +86,55 @@ PlainForm plain_form(const BmpHeaders &h, const RleWalk &walk, std::size_t prese
     form.depth = form.bit_count <= 8 ? 8 : int(form.bit_count);
     if (form.compression == kBiBitfields && form.bit_count == 16 && g != 0x07E0)   // 5-5-5
         form.depth = 15;
+    form.palette_entries = h.palette_entries();
     const bool runs = form.compression == kBiRle8 || form.compression == kBiRle4;
-    form.cut_runs = runs && walk.cut;
-    form.pixels_size = runs ? (walk.cut ? walk.cut_size : present)
-                            : row_stride(std::uint64_t(h.width), form.bit_count) * h.rows();
-
-    const bool rows = e == Encoding::kRows && h.bit_count != 2;
-    const bool masks = form.compression == kBiBitfields && h.compression == kBiBitfields &&
-                       h.pixels_at() == h.tables_end();
-    form.is_the_file = h.plain_header() && ((h.height > 0 && (rows || masks)) || (runs && !walk.cut));
-    const std::uint32_t room = h.pixels_at() - h.tables_end();
-    form.palette_size = h.has_palette() ? std::min(form.is_the_file ? room : 4 * h.palette_given(), room) : 0;
+    form.pixels_size = runs ? rle_size : size_mul_add(row_stride(std::uint32_t(h.width), form.bit_count), h.rows());
     return form;
+}
+
+void RleCutCopy::emit(const unsigned char *bytes, std::size_t count, std::size_t zeros)
+{
+    size += count + zeros;
+    if (out) {
+        out->insert(out->end(), bytes, bytes + count);
+        out->insert(out->end(), zeros, 0);
+    }
+}
+
+void RleCutCopy::operator()(const RleCode &c)
+{
+    auto pair = [&](int first, int second) {
+        const unsigned char bytes[] = {std::uint8_t(first), std::uint8_t(second)};
+        emit(bytes, 2);
+    };
+    const unsigned char *pixels = c.bytes + 2;
+    switch (c.kind) {
+        case RleCode::kRun:
+            if (c.kept > 0)
+                pair(c.kept, c.bytes[1]);
+            break;
+        case RleCode::kAbsolute:
+            if (c.kept >= 3) {   // the run's first pixels: the same run, shorter
+                const std::size_t stored = (std::size_t(c.kept) * unsigned(bits) + 7) / 8;
+                pair(0, c.kept);
+                emit(pixels, stored, stored % 2);
+            }
+            else if (bits == 4 && c.kept > 0) {   // 1 and 2 are escapes: a run of the first byte's two nibbles
+                pair(c.kept, pixels[0]);
+            }
+            else {
+                for (int j = 0; j < c.kept; ++j)
+                    pair(1, pixels[j]);
+            }
+            break;
+        case RleCode::kDelta:
+            emit(c.bytes, 4);
+            break;
+        case RleCode::kEndOfRow:
+        case RleCode::kEndOfBitmap:
+            emit(c.bytes, 2);
+            break;
+    }
 }
 
 void write_plain_bmp(const BmpHeaders &h, const PlainForm &form, const unsigned char *data, std::size_t size,
@@ -111,23 +148,44 @@ void write_plain_bmp(const BmpHeaders &h, const PlainForm &form, const unsigned 
         kWinInfoHeaderSize, std::uint32_t(h.width), std::uint32_t(h.rows()),
         1 | form.bit_count << 16,   // biPlanes and biBitCount, of 16 bits each
         form.compression, std::uint32_t(form.pixels_size), h.pixels_per_metre[0], h.pixels_per_metre[1],
-        form.bit_count <= 8 ? h.colours_used : 0, 0,
+        form.palette_entries, 0,
     };
     for (std::uint32_t field : fields)
         for (int shift = 0; shift < 32; shift += 8)
             out.push_back(std::uint8_t(field >> shift));
 
-    // The three colour masks, an alpha one dropped, or the palette.
-    const unsigned char *tables = data + (form.compression == kBiBitfields ? kHeadersSize : h.tables_end());
-    out.insert(out.end(), tables, tables + form.tables_size());
+    // The three colour masks, an alpha one dropped; or the palette, whose
+    // entries take four bytes here, where OS/2 1.x's take three.
+    if (form.compression == kBiBitfields)
+        out.insert(out.end(), data + kHeadersSize, data + kHeadersSize + 3 * kMaskSize);
+    const std::uint32_t entry_size = h.os2_v1() ? 3 : 4;
+    for (std::uint32_t i = 0; i < form.palette_entries; ++i) {
+        const unsigned char *entry = data + h.tables_end() + entry_size * i;
+        out.insert(out.end(), entry, entry + 3);
+        out.push_back(0);
+    }
 
     const unsigned char *pixels = data + h.pixels_at();
     const std::size_t present = size - h.pixels_at();
-    RleWalk walk;
-    if (h.rle_bits() == 24 || form.cut_runs)
-        walk_rle(h, pixels, present, false, walk, &out);
-    else if (h.rle_bits())
-        out.insert(out.end(), pixels, pixels + present);
-    else
+    if (form.compression == kBiRle8 || form.compression == kBiRle4) {
+        RleCutCopy copy{int(h.bit_count), &out};
+        walk_rle(h, pixels, present, [&](const RleCode &c) { copy(c); });
+    }
+    else if (h.rle_bits() == 24) {   // decoded into 24-bit rows, the pixels no run reaches 0
+        const std::uint64_t stride = row_stride(std::uint32_t(h.width), 24);
+        const std::size_t start = out.size();
+        out.resize(start + std::size_t(form.pixels_size), 0);
+        walk_rle(h, pixels, present, [&](const RleCode &c) {
+            if (c.kept == 0)
+                return;
+            unsigned char *at = out.data() + start + c.row * stride + 3 * c.x;
+            if (c.kind == RleCode::kAbsolute)
+                std::copy(c.bytes + 2, c.bytes + 2 + 3 * c.kept, at);
+            for (int j = 0; c.kind == RleCode::kRun && j < c.kept; ++j)
+                std::copy(c.bytes + 1, c.bytes + 4, at + 3 * j);
+        });
+    }
+    else {
         write_rows(h, form, pixels, present, out);
+    }
 }
