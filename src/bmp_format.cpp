@@ -122,8 +122,6 @@ std::optional<std::string> parse_bmp_headers(const unsigned char *data, std::siz
     h.height = std::int32_t(get32(info + 8));
     h.bit_count = get16(info + 14);
     h.compression = field32(16);
-    h.pixels_per_metre[0] = field32(24);
-    h.pixels_per_metre[1] = field32(28);
     h.colours_used = field32(32);
 
     if (size < h.tables_end())

@@ -73,7 +73,6 @@ struct BmpHeaders {
     std::uint32_t bit_count = 0;
     std::uint32_t compression = kBiRgb;
     std::uint32_t colours_used = 0;
-    std::uint32_t pixels_per_metre[2] = {0, 0};
     Channel channels[4];   // red, green, blue, alpha
 
     bool os2_v1() const { return info_size == kOs2InfoHeaderSize; }
@@ -103,9 +102,8 @@ struct RleCode {
     std::int64_t x = 0, row = 0;
     int count = 0;   // a run's pixels, or a delta's steps right
     int kept = 0;    // of a run's pixels, those within the width
-    // The code's own bytes: a run's value follows its count (three bytes,
-    // blue, green, red, in RLE24; two alternating indices in RLE4's one),
-    // an absolute run's pixels its two bytes, a delta's steps up its right.
+    // The code's own bytes: a run's value follows its count (blue, green
+    // and red in RLE24), an absolute run's pixels its two bytes.
     const unsigned char *bytes = nullptr;
 };
 

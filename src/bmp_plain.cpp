@@ -330,7 +330,6 @@ void write_rows(const BmpHeaders &h, const PlainForm &form, const unsigned char 
     }
 }
 
-// The copy of the file's `size` bytes in its plain form.
 void write_plain_bmp(const BmpHeaders &h, const PlainForm &form, const unsigned char *data, std::size_t size,
                      Bytes &out)
 {
@@ -341,7 +340,7 @@ void write_plain_bmp(const BmpHeaders &h, const PlainForm &form, const unsigned 
         std::uint32_t(form.file_size()), 0, std::uint32_t(kHeadersSize + form.tables_size()),   // to bfOffBits
         kWinInfoHeaderSize, std::uint32_t(h.width), std::uint32_t(h.rows()),
         1 | form.bit_count << 16,   // biPlanes and biBitCount, of 16 bits each
-        form.compression, std::uint32_t(form.pixels_size), h.pixels_per_metre[0], h.pixels_per_metre[1],
+        form.compression, std::uint32_t(form.pixels_size), 0, 0,   // then the resolution, which the reader skips
         form.palette_entries, 0,
     };
     for (std::uint32_t field : fields)

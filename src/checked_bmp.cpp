@@ -120,19 +120,12 @@ BITMAP *read_plain(const std::vector<unsigned char> &plain)
 
 }  // namespace
 
-std::optional<std::string> checked_bmp_refusal_from_memory(const unsigned char *data, std::size_t size,
-                                                           int color_depth)
-{
-    std::vector<unsigned char> plain;
-    return plain_bmp(data, size, color_depth, plain);
-}
-
 std::optional<std::string> checked_bmp_refusal(const char *filename, int color_depth)
 {
-    std::vector<unsigned char> bytes;
+    std::vector<unsigned char> bytes, plain;
     if (auto why = read_file(filename, bytes))
         return why;
-    return checked_bmp_refusal_from_memory(bytes.data(), bytes.size(), color_depth);
+    return plain_bmp(bytes.data(), bytes.size(), color_depth, plain);
 }
 
 BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size)

@@ -41,7 +41,8 @@ const testing::Environment *const kAllegro = testing::AddGlobalTestEnvironment(n
 // The demo's judgement, on bytes in memory.
 std::optional<std::string> refusal(const Bytes &bytes, int depth)
 {
-    return checked_bmp_refusal_from_memory(bytes.data(), bytes.size(), depth);
+    Bytes plain;
+    return plain_bmp(bytes.data(), bytes.size(), depth, plain);
 }
 
 bool check(const Bytes &bytes, int depth)
