@@ -191,20 +191,25 @@ struct RleCutCopy {
     void operator()(const RleCode &c)
     {
         const unsigned char *pixels = c.bytes + 2;
-        if (c.kind == RleCode::kRun && c.kept > 0)
-            pair(c.kept, c.bytes[1]);
-        else if (c.kind == RleCode::kAbsolute && c.kept >= 3) {   // the run's first pixels: the same run, shorter
+        if (c.kind == RleCode::kRun) {
+            if (c.kept > 0)
+                pair(c.kept, c.bytes[1]);
+        }
+        else if (c.kind != RleCode::kAbsolute) {   // the end of a row or of the bitmap, or a delta
+            emit(c.bytes, c.kind == RleCode::kDelta ? 4 : 2);
+        }
+        else if (c.kept >= 3) {   // the run's first pixels: the same run, shorter
             const std::size_t stored = (std::size_t(c.kept) * unsigned(bits) + 7) / 8;
             pair(0, c.kept);
             emit(pixels, stored, stored % 2);
         }
-        else if (c.kind == RleCode::kAbsolute && bits == 4 && c.kept > 0)   // 1 and 2 are escapes: a run
-            pair(c.kept, pixels[0]);                                         // of the first byte's nibbles
-        else if (c.kind == RleCode::kAbsolute)
+        else if (bits == 4 && c.kept > 0) {   // 1 and 2 are escapes: a run of the first byte's two nibbles
+            pair(c.kept, pixels[0]);
+        }
+        else {
             for (int j = 0; j < c.kept; ++j)
                 pair(1, pixels[j]);
-        else if (c.kind != RleCode::kRun)   // the end of a row or of the bitmap, or a delta
-            emit(c.bytes, c.kind == RleCode::kDelta ? 4 : 2);
+        }
     }
 };
 

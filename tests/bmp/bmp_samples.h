@@ -18,9 +18,9 @@ enum class SampleKind {
     by_depth,  // loads at some depths and is refused at others: the load's budget
 };
 
-// What the BMP module hands Allegro's reader.
+// What the BMP module's plain copy, which Allegro's reader gets, makes of the file.
 enum class Form {
-    passed_through,  // the file as it is: already in the plain form
+    passed_through,  // the file as it is: already in the plain form, which Allegro's reader reads too
     turned_over,     // plain but for its top-down rows: copied bottom-up
     copied,          // copied into the plain form: a newer header, pixels elsewhere, RLE rows to the padding
     decoded,         // decoded into plain rows: 2-bit, OS/2 2.x, RLE24, masks the reader doesn't take
