@@ -16,8 +16,9 @@
  *   pixels right after the header, as every reader takes it.
  * - The palette holds the entries biClrUsed gives (0, or 256 or more, is
  *   every one the bit count forms), as many of them as there is room for
- *   between the headers and masks and the pixels. The last may lack its
- *   fourth byte, which is unused.
+ *   between the headers and masks and the pixels (a file stored in the
+ *   plain form has every one there, as bmp_plain.cpp says). The last may
+ *   lack its fourth byte, which is unused.
  * - ImageMagick and GraphicsMagick write RLE rows as long as the padded
  *   uncompressed row; SDL2 and Pillow drop the pixels past the width.
  *   Allegro's reader would write them past the row, so a run may go on
@@ -81,13 +82,18 @@ std::uint32_t BmpHeaders::pixels_at() const
     return offset_bits == 0 && mask_count() == 0 && plain_header() ? header_end() : offset_bits;
 }
 
+std::uint32_t BmpHeaders::palette_room() const
+{
+    const std::uint32_t room = pixels_at() - tables_end();
+    return std::min(256u, os2_v1() ? room / 3 : (room + 1) / 4);
+}
+
 std::uint32_t BmpHeaders::palette_entries() const
 {
     if (!has_palette())
         return 0;
     const std::uint32_t given = colours_used > 0 && colours_used < 256 ? colours_used : 1u << bit_count;
-    const std::uint32_t room = pixels_at() - tables_end();
-    return std::min(given, os2_v1() ? room / 3 : (room + 1) / 4);
+    return std::min(given, palette_room());
 }
 
 std::optional<std::string> parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHeaders &h)

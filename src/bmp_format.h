@@ -85,6 +85,7 @@ struct BmpHeaders {
     std::uint32_t tables_end() const;      // past the headers and any masks: where a palette starts
     std::uint32_t pixels_at() const;       // bfOffBits, its 0 read as the notes in bmp_format.cpp say
     bool has_palette() const { return encoding() != Encoding::kBitfields && bit_count <= 8; }
+    std::uint32_t palette_room() const;      // the entries before the pixels, at most 256
     std::uint32_t palette_entries() const;   // as the notes in bmp_format.cpp say; 0 without a palette
     std::uint64_t rows() const { return std::uint64_t(height < 0 ? -height : height); }
     std::uint64_t stride() const { return row_stride(std::uint32_t(width), bit_count); }

@@ -8,8 +8,9 @@
  *   the copy holds the palette the header gives, and the pixels after it.
  * - Missing bytes read as EOF, never as an error. At 1, 4 and 8 bits the
  *   reader reads each row as 32-bit groups, padding included, and a group
- *   cut short reads as all ones. So the copy holds every row whole, and
- *   a file's last row may lack its padding.
+ *   cut short reads as all ones. So the copy holds every row whole; a
+ *   file's rows must be whole too, but for the last row's padding at 2,
+ *   16, 24 and 32 bits, which the copy adds.
  * - An index past the palette takes its colour from stack garbage.
  * - At 15 to 32 bits, and for any file converted to another depth, the
  *   reader holds a bitmap at the file's depth and its converted copy at
@@ -133,6 +134,8 @@ std::optional<std::string> header_refusal(const BmpHeaders &h, std::size_t size)
 
 // The plain form of a file that has passed the checks above it.
 struct PlainForm {
+    bool stored_plain = false;           // the file is in this form already, as stored_plain() says
+    bool runs_cut = false;               // RLE4 or RLE8 runs cut at the width, the stream written again
     std::uint32_t bit_count = 0;         // 1, 4, 8, 16, 24 or 32
     std::uint32_t compression = kBiRgb;  // kBiRgb, kBiRle8, kBiRle4 or kBiBitfields
     int depth = 0;                       // of the bitmap the reader reads it into
@@ -143,30 +146,6 @@ struct PlainForm {
     std::uint64_t file_size() const { return size_mul_add(1, pixels_size, kHeadersSize + tables_size()); }
 };
 
-// `rle_size` is what RleCutCopy counted of an RLE4 or RLE8 stream.
-PlainForm plain_form(const BmpHeaders &h, std::uint64_t rle_size)
-{
-    const Encoding e = h.encoding();
-    const std::uint32_t r = h.channels[0].mask, g = h.channels[1].mask, b = h.channels[2].mask;
-    const bool reader_masks = h.bit_count == 16
-                                  ? b == 0x001F && ((r == 0x7C00 && g == 0x03E0) || (r == 0xF800 && g == 0x07E0))
-                                  : r == 0xFF0000 && g == 0x00FF00 && b == 0x0000FF;
-    PlainForm form;
-    form.bit_count = h.bit_count == 2 ? 4 : h.bit_count;
-    form.compression = e == Encoding::kRle8 ? kBiRle8 : e == Encoding::kRle4 ? kBiRle4 : kBiRgb;
-    if (e == Encoding::kBitfields && reader_masks)   // whatever the alpha mask
-        form.compression = kBiBitfields;
-    else if (e == Encoding::kBitfields || e == Encoding::kRle24)
-        form.bit_count = 24;
-    form.depth = form.bit_count <= 8 ? 8 : int(form.bit_count);
-    if (form.compression == kBiBitfields && form.bit_count == 16 && g != 0x07E0)   // 5-5-5
-        form.depth = 15;
-    form.palette_entries = h.palette_entries();
-    const bool runs = form.compression == kBiRle8 || form.compression == kBiRle4;
-    form.pixels_size = runs ? rle_size : size_mul_add(row_stride(std::uint32_t(h.width), form.bit_count), h.rows());
-    return form;
-}
-
 /* Takes the codes of an RLE4 or RLE8 stream's walk and writes them again,
  * each run cut at the width, to `out` if given: counting their bytes
  * first tells the copy's size before it is made. */
@@ -174,6 +153,7 @@ struct RleCutCopy {
     int bits;
     Bytes *out = nullptr;
     std::uint64_t size = 0;
+    bool cut = false;   // a run goes on past the width
 
     void emit(const unsigned char *bytes, std::size_t count, std::size_t zeros = 0)
     {
@@ -191,6 +171,7 @@ struct RleCutCopy {
     void operator()(const RleCode &c)
     {
         const unsigned char *pixels = c.bytes + 2;
+        cut |= c.kept < c.count && (c.kind == RleCode::kRun || c.kind == RleCode::kAbsolute);
         if (c.kind == RleCode::kRun) {
             if (c.kept > 0)
                 pair(c.kept, c.bytes[1]);
@@ -213,13 +194,57 @@ struct RleCutCopy {
     }
 };
 
-/* The bytes of the `copy`, the bitmap the reader reads it into at
- * `depth` and, converted to another, the converted copy, with the colour
- * table that a conversion to 8 bits builds; a bitmap as create_bitmap_ex()
- * allocates it, with its line pointers (at least two) and a spare byte at
- * 24 bits. The width and the rows, each under 2^32, make no product past
- * 64 bits. */
-std::uint64_t load_cost(const BmpHeaders &h, int depth, std::uint64_t copy, int color_depth)
+/* Whether the file is stored in the plain form already: a 40-byte or
+ * OS/2 1.x header, rows bottom-up of 1, 4 or 8 bits or of the reader's
+ * masks right after them, or RLE4 or RLE8 runs within the width. Such a
+ * file has always gone to the reader as it is, which took every entry
+ * before the pixels as palette, whatever biClrUsed says, and held no copy
+ * beside it; those are rules of that reader, not of the format, and they
+ * stay rules of such a file so that none loads or fails otherwise. */
+bool stored_plain(const BmpHeaders &h, bool reader_masks, bool runs_cut)
+{
+    const Encoding e = h.encoding();
+    const bool rows = e == Encoding::kRows && h.bit_count != 2;
+    const bool masks = h.compression == kBiBitfields && reader_masks && h.pixels_at() == h.tables_end();
+    const bool runs = (e == Encoding::kRle8 || e == Encoding::kRle4) && !runs_cut;
+    return h.plain_header() && h.height > 0 && (rows || masks || runs);
+}
+
+// `rle` is what RleCutCopy counted of an RLE4 or RLE8 stream, `present` the bytes from the pixels on.
+PlainForm plain_form(const BmpHeaders &h, const RleCutCopy &rle, std::size_t present)
+{
+    const Encoding e = h.encoding();
+    const std::uint32_t r = h.channels[0].mask, g = h.channels[1].mask, b = h.channels[2].mask;
+    const bool reader_masks = h.bit_count == 16
+                                  ? b == 0x001F && ((r == 0x7C00 && g == 0x03E0) || (r == 0xF800 && g == 0x07E0))
+                                  : r == 0xFF0000 && g == 0x00FF00 && b == 0x0000FF;
+    PlainForm form;
+    form.stored_plain = stored_plain(h, reader_masks, rle.cut);
+    form.runs_cut = rle.cut;
+    form.bit_count = h.bit_count == 2 ? 4 : h.bit_count;
+    form.compression = e == Encoding::kRle8 ? kBiRle8 : e == Encoding::kRle4 ? kBiRle4 : kBiRgb;
+    if (e == Encoding::kBitfields && reader_masks)   // whatever the alpha mask
+        form.compression = kBiBitfields;
+    else if (e == Encoding::kBitfields || e == Encoding::kRle24)
+        form.bit_count = 24;
+    form.depth = form.bit_count <= 8 ? 8 : int(form.bit_count);
+    if (form.compression == kBiBitfields && form.bit_count == 16 && g != 0x07E0)   // 5-5-5
+        form.depth = 15;
+    form.palette_entries = form.stored_plain && h.has_palette() ? h.palette_room() : h.palette_entries();
+    // A stream none of whose runs is cut is copied as it is, with whatever follows it.
+    const bool runs = form.compression == kBiRle8 || form.compression == kBiRle4;
+    const std::uint64_t rows_size = size_mul_add(row_stride(std::uint32_t(h.width), form.bit_count), h.rows());
+    form.pixels_size = !runs ? rows_size : rle.cut ? rle.size : present;
+    return form;
+}
+
+/* The bytes `held`, the file's and its copy's, the bitmap the reader
+ * reads at `depth` and, converted to another, the converted copy, with the
+ * colour table that a conversion to 8 bits builds; a bitmap as
+ * create_bitmap_ex() allocates it, with its line pointers (at least two)
+ * and a spare byte at 24 bits. The width and the rows, each under 2^32,
+ * make no product past 64 bits. */
+std::uint64_t load_cost(const BmpHeaders &h, int depth, std::uint64_t held, int color_depth)
 {
     auto bitmap = [&](int d) {
         const std::uint64_t pointers = sizeof(char *) * std::max<std::uint64_t>(2, h.rows());
@@ -227,13 +252,12 @@ std::uint64_t load_cost(const BmpHeaders &h, int depth, std::uint64_t copy, int 
     };
     const std::uint64_t converted =
         color_depth == depth ? 0 : size_mul_add(1, bitmap(color_depth), color_depth == 8 ? sizeof(RGB_MAP) : 0);
-    return size_mul_add(1, bitmap(depth), size_mul_add(1, copy, converted));
+    return size_mul_add(1, bitmap(depth), size_mul_add(1, held, converted));
 }
 
-/* The file's `size` bytes beside its copy, or the copy with the bitmaps,
- * which the reader reads once the file's bytes are freed. The loads of a
- * copy decoded into other pixels take their most at their own depth
- * already, so their reason needs no depth. */
+/* The load as kBmpLoadBudget counts it. The loads of a copy decoded into
+ * other pixels take their most at their own depth already, so their
+ * reason needs no depth. */
 std::optional<std::string> budget_refusal(const BmpHeaders &h, const PlainForm &form, std::size_t size,
                                           int color_depth)
 {
@@ -242,8 +266,8 @@ std::optional<std::string> budget_refusal(const BmpHeaders &h, const PlainForm &
     const std::string limit = ", more than the " + mebibytes(kBmpLoadBudget) + " a load may take";
     if (std::uint64_t(h.width) * h.rows() > kBmpLoadBudget)
         return pixels + limit;
-    const std::uint64_t copy = form.file_size();
-    auto peak = [&](int d) { return std::max(size_mul_add(1, size, copy), load_cost(h, form.depth, copy, d)); };
+    const std::uint64_t held = size_mul_add(1, size, form.stored_plain ? 0 : form.file_size());
+    auto peak = [&](int d) { return load_cost(h, form.depth, held, d); };
     const bool decoded = h.bit_count == 2 || h.rle_bits() == 24 ||
                          (h.encoding() == Encoding::kBitfields && form.compression == kBiRgb);
     if (decoded && peak(form.depth) > kBmpLoadBudget)
@@ -365,7 +389,10 @@ void write_plain_bmp(const BmpHeaders &h, const PlainForm &form, const unsigned 
 
     const unsigned char *pixels = data + h.pixels_at();
     const std::size_t present = size - h.pixels_at();
-    if (form.compression == kBiRle8 || form.compression == kBiRle4) {
+    if ((form.compression == kBiRle8 || form.compression == kBiRle4) && !form.runs_cut) {
+        out.insert(out.end(), pixels, pixels + present);
+    }
+    else if (form.compression == kBiRle8 || form.compression == kBiRle4) {
         RleCutCopy copy{int(h.bit_count), &out};
         walk_rle(h, pixels, present, [&](const RleCode &c) { copy(c); });
     }
@@ -397,12 +424,11 @@ std::optional<std::string> judge(const unsigned char *data, std::size_t size, in
         return why;
     const unsigned char *pixels = data + h.pixels_at();
     const std::size_t present = size - h.pixels_at();
-    const std::uint32_t entries = h.palette_entries();
-    if (h.has_palette() && entries == 0)
+    if (h.has_palette() && h.palette_entries() == 0)
         return (h.bit_count == 8 ? "an " : "a ") + std::to_string(h.bit_count) + "-bit palette image without a palette";
 
     // The pixels' indices need reading only where the palette lacks some.
-    const bool lacks_some = h.has_palette() && entries < (1u << h.bit_count);
+    const bool lacks_some = h.has_palette() && h.palette_entries() < (1u << h.bit_count);
     int max_index = 0;
     RleCutCopy rle_copy{int(h.bit_count)};   // counts the copy's bytes, writing none
     if (h.rle_bits()) {
@@ -414,13 +440,14 @@ std::optional<std::string> judge(const unsigned char *data, std::size_t size, in
         if (auto why = walk_rle(h, pixels, present, each))
             return why;
     }
-    const PlainForm form = plain_form(h, rle_copy.size);
+    const PlainForm form = plain_form(h, rle_copy, present);
     if (auto why = budget_refusal(h, form, size, color_depth))
         return why;
 
     if (!h.rle_bits()) {
         // See the notes on missing bytes.
-        const std::uint64_t last_row = (std::uint64_t(h.width) * h.bit_count + 7) / 8;
+        const bool whole_last_row = h.bit_count == 1 || h.bit_count == 4 || h.bit_count == 8;
+        const std::uint64_t last_row = whole_last_row ? h.stride() : (std::uint64_t(h.width) * h.bit_count + 7) / 8;
         const std::uint64_t rows_size = size_mul_add(h.stride(), h.rows() - 1, last_row);
         if (rows_size > present) {
             const std::uint64_t missing = rows_size - present;
@@ -430,9 +457,9 @@ std::optional<std::string> judge(const unsigned char *data, std::size_t size, in
         if (lacks_some)
             max_index = max_row_index(h, pixels);
     }
-    if (lacks_some && std::uint32_t(max_index) >= entries)
+    if (lacks_some && std::uint32_t(max_index) >= form.palette_entries)
         return "a pixel of palette index " + std::to_string(max_index) + " in a palette of " +
-               std::to_string(entries) + " colours";
+               std::to_string(form.palette_entries) + " colours";
 
     write_plain_bmp(h, form, data, size, plain);
     return std::nullopt;

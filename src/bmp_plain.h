@@ -20,10 +20,11 @@
 #include <string>
 #include <vector>
 
-/* The most memory one load may take: the file's bytes and its plain
- * copy while the copy is written; then, the file's bytes freed, the copy,
- * the bitmap the reader reads it into, that bitmap converted to the
- * screen's depth, and their line pointers. A load's time grows with it:
+/* The most memory one load may take, counted as the file's bytes, its
+ * plain copy (none for a file stored in the plain form, whose copy is its
+ * bytes again), the bitmap the reader reads it into, that bitmap
+ * converted to the screen's depth, and their line pointers; the file's
+ * bytes are freed before the reader runs, so the load takes less. A load's time grows with it:
  * on the busy 2-core machine the demo is developed on, blank RLE8 loads
  * took 3.0 s at 1 GiB and 1.5 to 1.9 s at 512 MiB, and at 384 MiB 1.3 to
  * 1.6 s, with the slowest kind, a 24-bit file converted to 32 bits, at

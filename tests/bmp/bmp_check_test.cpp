@@ -190,8 +190,10 @@ TEST_P(ValidBmpTest, LoadsAsLoadBitmapLoadsTheFile)
 }
 
 // Every byte of a valid file is read, up to its RLE stream's last marker
-// or its last row's pixels, so any copy cut shorter is refused; one cut in
-// its last row's padding still loads right, as the plain copy holds it.
+// or its last row's padding, so any copy cut shorter is refused. At 16,
+// 24 and 32 bits a cut in that padding still loads right, as the plain
+// copy holds the padding; at 1, 4 and 8 bits the file must hold it, and a
+// cut there stays refused.
 TEST_P(ValidBmpTest, IsRefusedCutShortAnywhereButInItsLastPadding)
 {
     const BmpSample &sample = GetParam().sample;

@@ -211,10 +211,9 @@ IndexedPicture pattern(int width, int height, int colours, std::vector<Rgb> pale
 }
 
 // The padding of one row of `p` at `bits`: what the last row may lack.
-template <class AnyPicture>
-std::size_t row_padding(const AnyPicture &p, int bits)
+std::size_t row_padding(const Picture &p, int bits)
 {
-    return row_stride(p.width, bits) - (std::size_t(p.width) * bits + 7) / 8;
+    return row_stride(p.width, bits) - std::size_t(p.width) * (bits / 8);
 }
 
 std::vector<Rgb> full_palette()
@@ -277,20 +276,19 @@ void add_plain(std::vector<BmpSample> &out)
     out.push_back(valid("rgb16_555", kForm, colour_file(colours, 16), colours, pad16));
     out.push_back(valid("rgb32", kForm, colour_file(colours, 32), colours));
     out.push_back(valid("rgb32_os2", kForm, colour_file(colours, 32, true), colours));
-    const std::size_t pad1 = row_padding(two, 1), pad4 = row_padding(sixteen, 4), pad8 = row_padding(short_palette, 8);
-    out.push_back(valid("pal1", kForm, indexed_file(two, 1), colours_of(two), pad1));
-    out.push_back(valid("pal1_os2", kForm, indexed_file(two, 1, true), colours_of(two), pad1));
-    out.push_back(valid("pal4", kForm, indexed_file(sixteen, 4), colours_of(sixteen), pad4));
-    out.push_back(valid("pal4_os2", kForm, indexed_file(sixteen, 4, true), colours_of(sixteen), pad4));
-    out.push_back(valid("pal8", kForm, bmp8(short_palette), colours_of(short_palette), pad8));
-    out.push_back(valid("pal8_os2", kForm, indexed_file(short_palette, 8, true), colours_of(short_palette), pad8));
+    out.push_back(valid("pal1", kForm, indexed_file(two, 1), colours_of(two)));
+    out.push_back(valid("pal1_os2", kForm, indexed_file(two, 1, true), colours_of(two)));
+    out.push_back(valid("pal4", kForm, indexed_file(sixteen, 4), colours_of(sixteen)));
+    out.push_back(valid("pal4_os2", kForm, indexed_file(sixteen, 4, true), colours_of(sixteen)));
+    out.push_back(valid("pal8", kForm, bmp8(short_palette), colours_of(short_palette)));
+    out.push_back(valid("pal8_os2", kForm, indexed_file(short_palette, 8, true), colours_of(short_palette)));
 
     // A 256-entry palette with the picture's colours at high indices.
     {
         IndexedPicture p = pattern(7, 3, 8, full_palette());
         for (auto &index : p.indices)
             index = std::uint8_t(index + 248);
-        out.push_back(valid("pal8_256_colours", kForm, indexed_file(p, 8), colours_of(p), row_padding(p, 8)));
+        out.push_back(valid("pal8_256_colours", kForm, indexed_file(p, 8), colours_of(p)));
     }
 
     // Runs of both kinds, an odd absolute run with its pad byte, a delta that
@@ -366,10 +364,9 @@ void add_top_down(std::vector<BmpSample> &out)
     const std::size_t pad24 = row_padding(colours, 24), pad16 = row_padding(colours, 16);
     constexpr unsigned kAlsoMemcheck = kX11 | kMemcheck;
 
-    out.push_back(valid("pal1_top_down", kForm, indexed_top_down(two, 1), colours_of(two), row_padding(two, 1)));
-    out.push_back(valid("pal4_top_down", kForm, indexed_top_down(sixteen, 4), colours_of(sixteen),
-                        row_padding(sixteen, 4), kAlsoMemcheck));
-    out.push_back(valid("pal8_top_down", kForm, indexed_top_down(eight, 8), colours_of(eight), row_padding(eight, 8)));
+    out.push_back(valid("pal1_top_down", kForm, indexed_top_down(two, 1), colours_of(two)));
+    out.push_back(valid("pal4_top_down", kForm, indexed_top_down(sixteen, 4), colours_of(sixteen), 0, kAlsoMemcheck));
+    out.push_back(valid("pal8_top_down", kForm, indexed_top_down(eight, 8), colours_of(eight)));
     out.push_back(valid("rgb16_555_top_down", kForm,
                         colour_top_down(simple(5, 3, 16), colour_rows(colours, 16, {}, true)), colours, pad16));
     out.push_back(valid("rgb24_top_down", kForm,
@@ -453,10 +450,9 @@ void add_copied(std::vector<BmpSample> &out)
                         bmp_file(colours, bitfields(124, 16, {0x7C00, 0x03E0, 0x001F, 0x8000})), colours, pad16));
     out.push_back(valid("v5_bitfields32_8888", kForm,
                         bmp_file(colours, bitfields(124, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})), colours));
-    const std::size_t pad1 = row_padding(two, 1), pad4 = row_padding(sixteen, 4), pad8 = row_padding(eight, 8);
-    out.push_back(valid("v5_pal1", kForm, bmp_file(two, plain(124, 1)), colours_of(two), pad1));
-    out.push_back(valid("v5_pal4", kForm, bmp_file(sixteen, plain(124, 4)), colours_of(sixteen), pad4));
-    out.push_back(valid("v5_pal8", kForm, bmp_file(eight, plain(124, 8)), colours_of(eight), pad8));
+    out.push_back(valid("v5_pal1", kForm, bmp_file(two, plain(124, 1)), colours_of(two)));
+    out.push_back(valid("v5_pal4", kForm, bmp_file(sixteen, plain(124, 4)), colours_of(sixteen)));
+    out.push_back(valid("v5_pal8", kForm, bmp_file(eight, plain(124, 8)), colours_of(eight)));
     out.push_back(valid("v5_rle8", kForm, bmp_file(eight, with(rle8, [](BmpLayout &l) { l.info_size = 124; })),
                         colours_of(eight)));
     out.push_back(valid("v5_rle4", kForm, bmp_file(sixteen, with(rle4, [](BmpLayout &l) { l.info_size = 124; })),
@@ -467,15 +463,14 @@ void add_copied(std::vector<BmpSample> &out)
                         pad24));
     out.push_back(valid("v5_pal8_top_down", kForm,
                         bmp_file(eight, with(plain(124, 8), [](BmpLayout &l) { l.top_down = true; })),
-                        colours_of(eight), pad8, kAlsoMemcheck));
+                        colours_of(eight), 0, kAlsoMemcheck));
     // Pixels past where the reader starts them.
     out.push_back(valid("bitfields16_565_gap", kForm,
                         bmp_file(colours, with(bitfields(40, 16, {0xF800, 0x07E0, 0x001F}),
                                                [](BmpLayout &l) { l.gap = 6; })),
                         colours, pad16));
     out.push_back(valid("v5_pal8_gap", kForm,
-                        bmp_file(eight, with(plain(124, 8), [](BmpLayout &l) { l.gap = 10; })), colours_of(eight),
-                        pad8));
+                        bmp_file(eight, with(plain(124, 8), [](BmpLayout &l) { l.gap = 10; })), colours_of(eight)));
     out.push_back(valid("v5_bitfields32_gap", kForm,
                         bmp_file(colours, with(bitfields(124, 32, {0xFF0000, 0xFF00, 0xFF}),
                                                [](BmpLayout &l) { l.gap = 8; })),
@@ -648,10 +643,8 @@ void add_decoded(std::vector<BmpSample> &out)
     out.push_back(valid("os2v2_rgb24", kForm, bmp_file(colours, layout(64, 24, true)), colours, pad24));
     out.push_back(valid("os2v2_16_rgb24", kForm, bmp_file(colours, layout(16, 24, true)), colours, pad24,
                         kAlsoMemcheck));
-    out.push_back(valid("os2v2_16_pal1", kForm, bmp_file(two, layout(16, 1, true)), colours_of(two),
-                        row_padding(two, 1)));
-    out.push_back(valid("os2v2_pal8", kForm, bmp_file(eight, layout(64, 8, true)), colours_of(eight),
-                        row_padding(eight, 8)));
+    out.push_back(valid("os2v2_16_pal1", kForm, bmp_file(two, layout(16, 1, true)), colours_of(two)));
+    out.push_back(valid("os2v2_pal8", kForm, bmp_file(eight, layout(64, 8, true)), colours_of(eight)));
     out.push_back(valid("os2v2_pal2", kForm, bmp_file(colour_pattern, layout(64, 2, true)),
                         colours_of(colour_pattern), pad2));
     out.push_back(valid("os2v2_rgb24_top_down", kForm, bmp_file(colours, top_down(layout(64, 24, true))), colours,
@@ -1057,9 +1050,9 @@ void add_by_depth(std::vector<BmpSample> &out)
     // 8 bits.
     out.push_back(by_depth("rle8_line_pointers_counted", kPlain, blank_rle8(1, kBudget / 11), {{8, true}, {32, false}}));
     out.push_back(by_depth("rle8_4000x3000", kPlain, blank_rle8(4000, 3000), {{8, true}, {16, true}, {24, true}, {32, true}}));
-    // At the budget with 1.5 MiB of bytes after the stream: within it
-    // under either header, as the copy holds the stream alone and the
-    // file's bytes are freed before the reader runs.
+    // At the budget with 1.5 MiB of bytes after the stream: within it as
+    // it is, past it with the V5 header, whose copy holds them again
+    // beside the file. The file's size counts them under the V5 header.
     constexpr std::size_t kTail = 3 << 19;
     out.push_back(by_depth("rle8_at_budget_with_tail", kPlain, resized(at_budget, at_budget.size() + kTail), {{8, true}}));
     BmpLayout v5 = simple(32768, kBudget / 32768 - 64, 8, kPalette);
@@ -1068,7 +1061,7 @@ void add_by_depth(std::vector<BmpSample> &out)
     Bytes v5_tail = bmp_file(v5, {0x00, 0x01});
     v5_tail.resize(v5_tail.size() + kTail);
     set32(v5_tail, kFileSizeAt, std::uint32_t(v5_tail.size()));
-    out.push_back(by_depth("v5_rle8_at_budget_with_tail", Form::copied, v5_tail, {{8, true}}));
+    out.push_back(by_depth("v5_rle8_at_budget_with_tail", Form::copied, v5_tail, {{8, false}}));
 }
 
 }  // namespace

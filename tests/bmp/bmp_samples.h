@@ -47,8 +47,8 @@ struct BmpSample {
     unsigned runs = 0;  // Run flags
     Bytes bytes;
     // valid: the expected colours, top row first, and the last row's
-    // padding, which a file of uncompressed rows may lack: the plain copy
-    // holds it.
+    // padding, which a 16-, 24- or 32-bit file may lack: the plain copy
+    // holds it. At 1, 4 and 8 bits the file must hold it.
     std::optional<Picture> picture;
     std::size_t droppable_tail = 0;
     // faulty: what is malformed and what plain Allegro does with it, and
