@@ -134,7 +134,7 @@ std::optional<std::string> header_refusal(const BmpHeaders &h, std::size_t size)
 
 // The plain form of a file that has passed the checks above it.
 struct PlainForm {
-    bool stored_plain = false;           // the file is in this form already, as stored_plain() says
+    bool stored_plain = false;           // the file is in this form already, as plain_form() says
     bool runs_cut = false;               // RLE4 or RLE8 runs cut at the width, the stream written again
     std::uint32_t bit_count = 0;         // 1, 4, 8, 16, 24 or 32
     std::uint32_t compression = kBiRgb;  // kBiRgb, kBiRle8, kBiRle4 or kBiBitfields
@@ -155,13 +155,11 @@ struct RleCutCopy {
     std::uint64_t size = 0;
     bool cut = false;   // a run goes on past the width
 
-    void emit(const unsigned char *bytes, std::size_t count, std::size_t zeros = 0)
+    void emit(const unsigned char *bytes, std::size_t count)
     {
-        size += count + zeros;
-        if (out) {
+        size += count;
+        if (out)
             out->insert(out->end(), bytes, bytes + count);
-            out->insert(out->end(), zeros, 0);
-        }
     }
     void pair(int first, int second)
     {
@@ -179,10 +177,10 @@ struct RleCutCopy {
         else if (c.kind != RleCode::kAbsolute) {   // the end of a row or of the bitmap, or a delta
             emit(c.bytes, c.kind == RleCode::kDelta ? 4 : 2);
         }
-        else if (c.kept >= 3) {   // the run's first pixels: the same run, shorter
+        else if (c.kept >= 3) {   // the run's first pixels, padded to a word: the same run, shorter
             const std::size_t stored = (std::size_t(c.kept) * unsigned(bits) + 7) / 8;
             pair(0, c.kept);
-            emit(pixels, stored, stored % 2);
+            emit(pixels, stored + stored % 2);
         }
         else if (bits == 4 && c.kept > 0) {   // 1 and 2 are escapes: a run of the first byte's two nibbles
             pair(c.kept, pixels[0]);
@@ -194,22 +192,6 @@ struct RleCutCopy {
     }
 };
 
-/* Whether the file is stored in the plain form already: a 40-byte or
- * OS/2 1.x header, rows bottom-up of 1, 4 or 8 bits or of the reader's
- * masks right after them, or RLE4 or RLE8 runs within the width. Such a
- * file has always gone to the reader as it is, which took every entry
- * before the pixels as palette, whatever biClrUsed says, and held no copy
- * beside it; those are rules of that reader, not of the format, and they
- * stay rules of such a file so that none loads or fails otherwise. */
-bool stored_plain(const BmpHeaders &h, bool reader_masks, bool runs_cut)
-{
-    const Encoding e = h.encoding();
-    const bool rows = e == Encoding::kRows && h.bit_count != 2;
-    const bool masks = h.compression == kBiBitfields && reader_masks && h.pixels_at() == h.tables_end();
-    const bool runs = (e == Encoding::kRle8 || e == Encoding::kRle4) && !runs_cut;
-    return h.plain_header() && h.height > 0 && (rows || masks || runs);
-}
-
 // `rle` is what RleCutCopy counted of an RLE4 or RLE8 stream, `present` the bytes from the pixels on.
 PlainForm plain_form(const BmpHeaders &h, const RleCutCopy &rle, std::size_t present)
 {
@@ -219,7 +201,17 @@ PlainForm plain_form(const BmpHeaders &h, const RleCutCopy &rle, std::size_t pre
                                   ? b == 0x001F && ((r == 0x7C00 && g == 0x03E0) || (r == 0xF800 && g == 0x07E0))
                                   : r == 0xFF0000 && g == 0x00FF00 && b == 0x0000FF;
     PlainForm form;
-    form.stored_plain = stored_plain(h, reader_masks, rle.cut);
+    /* Stored in the plain form already: a 40-byte or OS/2 1.x header, rows
+     * bottom-up of 1, 4 or 8 bits or of the reader's masks right after
+     * them, or RLE4 or RLE8 runs within the width. Such a file has always
+     * gone to the reader as it is, which took every entry before the pixels
+     * as palette, whatever biClrUsed says, and held no copy beside it; those
+     * are rules of that reader, not of the format, and stay rules of such a
+     * file so that none loads or fails otherwise. */
+    const bool rows = e == Encoding::kRows && h.bit_count != 2;
+    const bool masks = h.compression == kBiBitfields && reader_masks && h.pixels_at() == h.tables_end();
+    const bool runs = (e == Encoding::kRle8 || e == Encoding::kRle4) && !rle.cut;
+    form.stored_plain = h.plain_header() && h.height > 0 && (rows || masks || runs);
     form.runs_cut = rle.cut;
     form.bit_count = h.bit_count == 2 ? 4 : h.bit_count;
     form.compression = e == Encoding::kRle8 ? kBiRle8 : e == Encoding::kRle4 ? kBiRle4 : kBiRgb;
@@ -232,32 +224,19 @@ PlainForm plain_form(const BmpHeaders &h, const RleCutCopy &rle, std::size_t pre
         form.depth = 15;
     form.palette_entries = form.stored_plain && h.has_palette() ? h.palette_room() : h.palette_entries();
     // A stream none of whose runs is cut is copied as it is, with whatever follows it.
-    const bool runs = form.compression == kBiRle8 || form.compression == kBiRle4;
     const std::uint64_t rows_size = size_mul_add(row_stride(std::uint32_t(h.width), form.bit_count), h.rows());
-    form.pixels_size = !runs ? rows_size : rle.cut ? rle.size : present;
+    form.pixels_size = !h.rle_bits() || h.rle_bits() == 24 ? rows_size : rle.cut ? rle.size : present;
     return form;
 }
 
-/* The bytes `held`, the file's and its copy's, the bitmap the reader
- * reads at `depth` and, converted to another, the converted copy, with the
- * colour table that a conversion to 8 bits builds; a bitmap as
- * create_bitmap_ex() allocates it, with its line pointers (at least two)
- * and a spare byte at 24 bits. The width and the rows, each under 2^32,
- * make no product past 64 bits. */
-std::uint64_t load_cost(const BmpHeaders &h, int depth, std::uint64_t held, int color_depth)
-{
-    auto bitmap = [&](int d) {
-        const std::uint64_t pointers = sizeof(char *) * std::max<std::uint64_t>(2, h.rows());
-        return size_mul_add(std::uint64_t(h.width) * h.rows(), (d + 7) / 8, sizeof(BITMAP) + pointers + (d == 24));
-    };
-    const std::uint64_t converted =
-        color_depth == depth ? 0 : size_mul_add(1, bitmap(color_depth), color_depth == 8 ? sizeof(RGB_MAP) : 0);
-    return size_mul_add(1, bitmap(depth), size_mul_add(1, held, converted));
-}
-
-/* The load as kBmpLoadBudget counts it. The loads of a copy decoded into
- * other pixels take their most at their own depth already, so their
- * reason needs no depth. */
+/* The load as kBmpLoadBudget counts it: the bytes `held`, the file's and
+ * its copy's; the bitmap the reader reads at the form's depth and,
+ * converted to another, the converted copy, with the colour table that a
+ * conversion to 8 bits builds; a bitmap as create_bitmap_ex() allocates
+ * it, with its line pointers (at least two) and a spare byte at 24 bits.
+ * The width and the rows, each under 2^32, make no product past 64 bits.
+ * The loads of a copy decoded into other pixels take their most at their
+ * own depth already, so their reason needs no depth. */
 std::optional<std::string> budget_refusal(const BmpHeaders &h, const PlainForm &form, std::size_t size,
                                           int color_depth)
 {
@@ -266,8 +245,15 @@ std::optional<std::string> budget_refusal(const BmpHeaders &h, const PlainForm &
     const std::string limit = ", more than the " + mebibytes(kBmpLoadBudget) + " a load may take";
     if (std::uint64_t(h.width) * h.rows() > kBmpLoadBudget)
         return pixels + limit;
+    auto bitmap = [&](int d) {
+        const std::uint64_t pointers = sizeof(char *) * std::max<std::uint64_t>(2, h.rows());
+        return size_mul_add(std::uint64_t(h.width) * h.rows(), (d + 7) / 8, sizeof(BITMAP) + pointers + (d == 24));
+    };
     const std::uint64_t held = size_mul_add(1, size, form.stored_plain ? 0 : form.file_size());
-    auto peak = [&](int d) { return load_cost(h, form.depth, held, d); };
+    auto peak = [&](int d) {
+        const std::uint64_t converted = d == form.depth ? 0 : size_mul_add(1, bitmap(d), d == 8 ? sizeof(RGB_MAP) : 0);
+        return size_mul_add(1, bitmap(form.depth), size_mul_add(1, held, converted));
+    };
     const bool decoded = h.bit_count == 2 || h.rle_bits() == 24 ||
                          (h.encoding() == Encoding::kBitfields && form.compression == kBiRgb);
     if (decoded && peak(form.depth) > kBmpLoadBudget)
@@ -278,29 +264,32 @@ std::optional<std::string> budget_refusal(const BmpHeaders &h, const PlainForm &
     return std::nullopt;
 }
 
+// The palette index of pixel `i` of `bits` (1, 2, 4 or 8), packed from the high bits on.
+int index_at(const unsigned char *packed, std::uint64_t i, unsigned bits)
+{
+    const unsigned per_byte = 8 / bits;
+    return packed[i / per_byte] >> (8 - bits * (i % per_byte + 1)) & ((1u << bits) - 1);
+}
+
 // The highest palette index in uncompressed rows, all present.
 int max_row_index(const BmpHeaders &h, const unsigned char *pixels)
 {
-    const std::uint64_t width = std::uint64_t(h.width), stride = h.stride();
-    const unsigned bits = h.bit_count, per_byte = 8 / bits, mask = (1u << bits) - 1;
     int max_index = 0;
     for (std::uint64_t y = 0; y < h.rows(); ++y)
-        for (std::uint64_t x = 0; x < width; ++x) {
-            const unsigned byte = pixels[y * stride + x / per_byte];
-            max_index = std::max(max_index, int(byte >> (8 - bits * (x % per_byte + 1)) & mask));
-        }
+        for (std::uint64_t x = 0; x < std::uint64_t(h.width); ++x)
+            max_index = std::max(max_index, index_at(pixels + y * h.stride(), x, h.bit_count));
     return max_index;
 }
 
-// The highest palette index of the pixels an RLE4 or RLE8 code keeps.
+// The highest palette index of the pixels an RLE4 or RLE8 code keeps: an
+// absolute run's, or a run's value, whose byte holds RLE4's two alternating ones.
 int max_rle_index(const BmpHeaders &h, const RleCode &c)
 {
-    const bool four = h.bit_count == 4;
+    const bool run = c.kind == RleCode::kRun;
+    const int count = run ? std::min(c.kept, h.bit_count == 4 ? 2 : 1) : c.kind == RleCode::kAbsolute ? c.kept : 0;
     int max_index = 0;
-    if (c.kind == RleCode::kRun && c.kept > 0)   // RLE4's run alternates its byte's two indices
-        max_index = four ? std::max(c.bytes[1] >> 4, c.kept > 1 ? c.bytes[1] & 15 : 0) : c.bytes[1];
-    for (int j = 0; c.kind == RleCode::kAbsolute && j < c.kept; ++j)
-        max_index = std::max(max_index, four ? c.bytes[2 + j / 2] >> (j % 2 ? 0 : 4) & 15 : int(c.bytes[2 + j]));
+    for (int j = 0; j < count; ++j)
+        max_index = std::max(max_index, index_at(c.bytes + (run ? 1 : 2), std::uint64_t(j), h.bit_count));
     return max_index;
 }
 
@@ -342,10 +331,8 @@ void write_rows(const BmpHeaders &h, const PlainForm &form, const unsigned char 
         out.resize(start + std::size_t(out_stride), 0);
         unsigned char *row = out.data() + start;
         if (h.bit_count == 2) {
-            for (std::uint64_t x = 0; x < width; ++x) {
-                const int index = in[x / 4] >> (6 - 2 * (x % 4)) & 3;
-                row[x / 2] |= std::uint8_t(x % 2 ? index : index << 4);
-            }
+            for (std::uint64_t x = 0; x < width; ++x)
+                row[x / 2] |= std::uint8_t(index_at(in, x, 2) << (x % 2 ? 0 : 4));
         }
         else if (form.bit_count != h.bit_count) {   // bitfields
             for (std::uint64_t x = 0; x < width; ++x, in += h.bit_count / 8, row += 3) {
