@@ -29,18 +29,9 @@
 
 #include <algorithm>
 
-namespace {
-
-bool windows_header(std::uint32_t info_size)
-{
-    return info_size == 40 || info_size == 52 || info_size == 56 || info_size == 108 || info_size == 124;
-}
-
-}  // namespace
-
 bool BmpHeaders::os2_v2() const
 {
-    return info_size >= 16 && info_size <= 64 && !windows_header(info_size);
+    return info_size >= 16 && info_size <= 64 && info_size != 40 && info_size != 52 && info_size != 56;
 }
 
 Encoding BmpHeaders::encoding() const
@@ -110,7 +101,7 @@ std::optional<std::string> parse_bmp_headers(const unsigned char *data, std::siz
 
     h.offset_bits = get32(data + 10);
     h.info_size = get32(data + 14);
-    if (!h.os2_v1() && !h.os2_v2() && !windows_header(h.info_size))
+    if (!h.os2_v1() && (h.info_size < 16 || h.info_size > 64) && h.info_size != 108 && h.info_size != 124)
         return "an info header of " + std::to_string(h.info_size) +
                " bytes: only those of 12, 16 to 64 (OS/2 2.x), 40, 52, 56, 108 and 124 bytes are read";
     if (size - kFileHeaderSize < h.info_size)

@@ -104,11 +104,12 @@ std::optional<std::string> header_refusal(const BmpHeaders &h, std::size_t size)
             break;
         }
         case Encoding::kJpeg:
-            return "JPEG inside a BMP file, which is not read: save it uncompressed";
         case Encoding::kPng:
-            return "PNG inside a BMP file, which is not read: save it uncompressed";
         case Encoding::kHuffman1d:
-            return "OS/2 Huffman 1D compression, which is not read: save it uncompressed";
+            return std::string(h.encoding() == Encoding::kJpeg  ? "JPEG inside a BMP file"
+                               : h.encoding() == Encoding::kPng ? "PNG inside a BMP file"
+                                                                : "OS/2 Huffman 1D compression") +
+                   ", which is not read: save it uncompressed";
         case Encoding::kUnknown:
             return "compression " + std::to_string(h.compression) + ", which is not " +
                    (h.os2_v2() ? "an OS/2 BMP compression" : "a BMP compression");
@@ -376,13 +377,11 @@ void write_plain_bmp(const BmpHeaders &h, const PlainForm &form, const unsigned 
 
     const unsigned char *pixels = data + h.pixels_at();
     const std::size_t present = size - h.pixels_at();
-    if ((form.compression == kBiRle8 || form.compression == kBiRle4) && !form.runs_cut) {
+    const bool runs = form.compression == kBiRle8 || form.compression == kBiRle4;
+    if (runs && !form.runs_cut)
         out.insert(out.end(), pixels, pixels + present);
-    }
-    else if (form.compression == kBiRle8 || form.compression == kBiRle4) {
-        RleCutCopy copy{int(h.bit_count), &out};
-        walk_rle(h, pixels, present, [&](const RleCode &c) { copy(c); });
-    }
+    else if (runs)
+        walk_rle(h, pixels, present, RleCutCopy{int(h.bit_count), &out});
     else if (h.rle_bits() == 24) {   // decoded into 24-bit rows, the pixels no run reaches 0
         const std::uint64_t stride = row_stride(std::uint32_t(h.width), 24);
         const std::size_t start = out.size();
@@ -402,8 +401,13 @@ void write_plain_bmp(const BmpHeaders &h, const PlainForm &form, const unsigned 
     }
 }
 
-std::optional<std::string> judge(const unsigned char *data, std::size_t size, int color_depth, Bytes &plain)
+}  // namespace
+
+std::optional<std::string> plain_bmp(const unsigned char *data, std::size_t size, int color_depth, Bytes &plain)
 {
+    plain.clear();   // its capacity kept for the next file
+    if (color_depth != 8 && color_depth != 15 && color_depth != 16 && color_depth != 24 && color_depth != 32)
+        return "a colour depth of " + std::to_string(color_depth) + " bits, for which Allegro has no bitmaps";
     BmpHeaders h;
     if (auto why = parse_bmp_headers(data, size, h))
         return why;
@@ -448,22 +452,12 @@ std::optional<std::string> judge(const unsigned char *data, std::size_t size, in
         return "a pixel of palette index " + std::to_string(max_index) + " in a palette of " +
                std::to_string(form.palette_entries) + " colours";
 
-    write_plain_bmp(h, form, data, size, plain);
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::string> plain_bmp(const unsigned char *data, std::size_t size, int color_depth, Bytes &plain)
-{
-    plain.clear();   // its capacity kept for the next file
-    if (color_depth != 8 && color_depth != 15 && color_depth != 16 && color_depth != 24 && color_depth != 32)
-        return "a colour depth of " + std::to_string(color_depth) + " bits, for which Allegro has no bitmaps";
     try {
-        return judge(data, size, color_depth, plain);
+        write_plain_bmp(h, form, data, size, plain);
     }
     catch (const std::bad_alloc &) {
         Bytes().swap(plain);   // and the memory it took
         return "no memory for the plain copy of the file";
     }
+    return std::nullopt;
 }
