@@ -139,6 +139,6 @@ BITMAP *load_checked_bmp(const char *filename)
     std::vector<unsigned char> bytes, plain;
     if (read_file(filename, bytes) || plain_bmp(bytes.data(), bytes.size(), get_color_depth(), plain))
         return NULL;
-    std::vector<unsigned char>().swap(bytes);   // freed before the reader runs, as the budget counts
+    std::vector<unsigned char>().swap(bytes);   // freed before the reader runs
     return read_plain(plain);
 }
