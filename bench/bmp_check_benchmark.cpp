@@ -111,9 +111,9 @@ std::string write_temp(const std::string &name, const Bytes &bytes)
 
 void plain(benchmark::State &state, const Bytes &bytes)
 {
-    PlainBmp plain;
+    std::vector<unsigned char> plain;
     for (auto _ : state)
-        if (!plain_bmp(bytes.data(), bytes.size(), 32, plain).empty())
+        if (plain_bmp(bytes.data(), bytes.size(), 32, plain))
             state.SkipWithError("the file was refused");
 }
 

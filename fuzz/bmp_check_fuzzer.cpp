@@ -1,9 +1,9 @@
 // libFuzzer target for the BMP module and the demo's load path. Each
-// input is judged from memory at a few depths, and a plain copy of it
-// must be in the plain form (its own copy is none); where a small image
-// is accepted, load_checked_bmp_from_memory() must then load it, through
-// Allegro's reader from the same bytes, copied or not: a crash there, or
-// a refusal, is a file the module let through wrongly.
+// input is judged from memory at a few depths. Where a small image is
+// accepted, its plain copy must be in the plain form (its own copy is
+// itself), and load_checked_bmp_from_memory() must then load it, through
+// Allegro's reader from that copy: a crash there, or a refusal, is a file
+// the module let through wrongly.
 #include "bmp_plain.h"
 #include "bmp_writer.h"
 #include "checked_bmp.h"
@@ -45,14 +45,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    bool copy_checked = false;
     for (int depth : {8, 16, 32}) {
-        PlainBmp plain, again;
-        const bool safe = plain_bmp(data, size, depth, plain).empty();
-        if (!plain.copy.empty() &&
-            (!plain_bmp(plain.copy.data(), plain.copy.size(), depth, again).empty() || !again.copy.empty()))
-            std::abort();   // the copy is not in the plain form
-        if (!safe || !small_enough_to_load(data, size))
+        std::vector<unsigned char> plain, again;
+        if (plain_bmp(data, size, depth, plain) || !small_enough_to_load(data, size))
             continue;
+        // The copy is the same at every depth, so its own copy is made once.
+        if (!copy_checked && (plain_bmp(plain.data(), plain.size(), depth, again) || again != plain))
+            std::abort();   // the copy is not in the plain form
+        copy_checked = true;
         set_color_depth(depth);
         BITMAP *bmp = load_checked_bmp_from_memory(data, size);
         if (!bmp || bitmap_color_depth(bmp) != depth)

@@ -14,6 +14,11 @@
  *   entry, as the Windows one does; OS/2 1.x's has three.
  * - bfOffBits 0 in a 12- or 40-byte header without masks means the
  *   pixels right after the header, as every reader takes it.
+ * - The palette holds the entries biClrUsed gives (0, or 256 or more, is
+ *   every one the bit count forms), as many of them as there is room for
+ *   between the headers and masks and the pixels (a file stored in the
+ *   plain form has every one there, as bmp_plain.cpp says). The last may
+ *   lack its fourth byte, which is unused.
  * - ImageMagick and GraphicsMagick write RLE rows as long as the padded
  *   uncompressed row; SDL2 and Pillow drop the pixels past the width.
  *   Allegro's reader would write them past the row, so a run may go on
@@ -24,18 +29,9 @@
 
 #include <algorithm>
 
-namespace {
-
-bool windows_header(std::uint32_t info_size)
-{
-    return info_size == 40 || info_size == 52 || info_size == 56 || info_size == 108 || info_size == 124;
-}
-
-}  // namespace
-
 bool BmpHeaders::os2_v2() const
 {
-    return info_size >= 16 && info_size <= 64 && !windows_header(info_size);
+    return info_size >= 16 && info_size <= 64 && info_size != 40 && info_size != 52 && info_size != 56;
 }
 
 Encoding BmpHeaders::encoding() const
@@ -77,12 +73,21 @@ std::uint32_t BmpHeaders::pixels_at() const
     return offset_bits == 0 && mask_count() == 0 && plain_header() ? header_end() : offset_bits;
 }
 
-std::uint32_t BmpHeaders::palette_given() const
+std::uint32_t BmpHeaders::palette_room() const
 {
-    return colours_used > 0 && colours_used < 256 ? colours_used : 1u << std::min(bit_count, 8u);
+    const std::uint32_t room = pixels_at() - tables_end();
+    return std::min(256u, os2_v1() ? room / 3 : (room + 1) / 4);
 }
 
-std::string parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHeaders &h)
+std::uint32_t BmpHeaders::palette_entries() const
+{
+    if (!has_palette())
+        return 0;
+    const std::uint32_t given = colours_used > 0 && colours_used < 256 ? colours_used : 1u << bit_count;
+    return std::min(given, palette_room());
+}
+
+std::optional<std::string> parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHeaders &h)
 {
     h = BmpHeaders();
     if (size == 0)
@@ -96,7 +101,7 @@ std::string parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHe
 
     h.offset_bits = get32(data + 10);
     h.info_size = get32(data + 14);
-    if (!h.os2_v1() && !h.os2_v2() && !windows_header(h.info_size))
+    if (!h.os2_v1() && (h.info_size < 16 || h.info_size > 64) && h.info_size != 108 && h.info_size != 124)
         return "an info header of " + std::to_string(h.info_size) +
                " bytes: only those of 12, 16 to 64 (OS/2 2.x), 40, 52, 56, 108 and 124 bytes are read";
     if (size - kFileHeaderSize < h.info_size)
@@ -107,15 +112,13 @@ std::string parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHe
         h.width = get16(info + 4);
         h.height = get16(info + 6);
         h.bit_count = get16(info + 10);
-        return "";
+        return std::nullopt;
     }
     auto field32 = [&](std::uint32_t at) { return at + 4 <= h.info_size ? get32(info + at) : 0; };
     h.width = std::int32_t(get32(info + 4));
     h.height = std::int32_t(get32(info + 8));
     h.bit_count = get16(info + 14);
     h.compression = field32(16);
-    h.pixels_per_metre[0] = field32(24);
-    h.pixels_per_metre[1] = field32(28);
     h.colours_used = field32(32);
 
     if (size < h.tables_end())
@@ -128,127 +131,82 @@ std::string parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHe
         while (c.shift + c.bits < 32 && (c.mask >> (c.shift + c.bits) & 1))
             ++c.bits;
     }
-    return "";
+    return std::nullopt;
 }
 
-std::string walk_rle(const BmpHeaders &h, const unsigned char *stream, std::size_t size, bool indices,
-                     RleWalk &walk, std::vector<unsigned char> *out)
+std::optional<std::string> walk_rle(const BmpHeaders &h, const unsigned char *stream, std::size_t size,
+                                    const std::function<void(const RleCode &)> &each)
 {
     const int bits = int(h.bit_count);
     const std::int64_t width = h.width, height = h.height;
-    const std::int64_t row_limit = std::int64_t(row_stride(std::uint64_t(width), h.bit_count) * 8 / h.bit_count);
+    const std::int64_t row_limit = std::int64_t(h.stride() * 8 / h.bit_count);
     const std::size_t value_size = bits == 24 ? 3 : 1;
-    std::int64_t row = 0, x = 0;   // from the bottom, as the stream stores the rows
+    RleCode c;
 
     const std::string name = "RLE" + std::to_string(bits);
-    auto where = [&] { return name + " row " + std::to_string(row + 1) + " from the bottom"; };
+    auto where = [&] { return name + " row " + std::to_string(c.row + 1) + " from the bottom"; };
     auto past = [&](const char *goes, std::int64_t end) {
         return where() + goes + std::to_string(end - width) + (end - width == 1 ? " pixel" : " pixels") +
                " past the image's width of " + std::to_string(width);
     };
     auto ends = [&] {
-        return "the " + name + " stream ends in row " + std::to_string(row + 1) +
+        return "the " + name + " stream ends in row " + std::to_string(c.row + 1) +
                " from the bottom, before its end-of-bitmap marker";
     };
-
-    // The copy: RLE24's rows, bottom-up, or the RLE4 or RLE8 stream cut.
-    unsigned char *rows = nullptr;
-    const std::uint64_t stride = row_stride(std::uint64_t(width), 24);
-    if (out && bits == 24) {
-        const std::size_t start = out->size();
-        out->resize(start + std::size_t(stride * h.rows()), 0);
-        rows = out->data() + start;
-    }
-    auto emit = [&](const unsigned char *bytes, std::size_t count, std::size_t zeros = 0) {
-        walk.cut_size += count + zeros;
-        if (out && bits != 24) {
-            out->insert(out->end(), bytes, bytes + count);
-            out->insert(out->end(), zeros, 0);
-        }
-    };
-    auto emit2 = [&](int first, int second) {
-        const unsigned char pair[] = {std::uint8_t(first), std::uint8_t(second)};
-        emit(pair, 2);
-    };
+    // An absolute run is packed as the bit count packs pixels, padded to a 16-bit word.
     auto padded = [&](int count) { return ((std::size_t(count) * unsigned(bits) + 7) / 8 + 1) / 2 * 2; };
-    auto kept = [&](int count) {
-        const int keep = int(std::clamp<std::int64_t>(width - x, 0, count));
-        walk.cut |= keep < count;
-        return keep;
-    };
 
     for (std::size_t i = 0;;) {
         if (size - i < 2)
             return ends();
-        const int count = stream[i], code = stream[i + 1];
-        if (count > 0) {   // a run of one value: an index, RLE4's two alternating ones, or blue, green, red
-            const unsigned char *value = stream + i + 1;
-            if (size - i < 1 + value_size)
+        c.bytes = stream + i;
+        c.count = stream[i];
+        const int code = stream[i + 1];
+        std::size_t length = 2;
+        if (c.count > 0) {
+            c.kind = RleCode::kRun;
+            length = 1 + value_size;
+            if (size - i < length)
                 return ends();
-            if (x + count > row_limit)
-                return past(" runs ", x + count);
-            const int keep = kept(count);
-            for (int j = 0; rows && j < keep; ++j)
-                std::copy(value, value + 3, rows + row * stride + 3 * (x + j));
-            if (bits != 24 && keep > 0) {
-                walk.max_index = std::max({walk.max_index, bits == 4 ? *value >> 4 : int(*value),
-                                           bits == 4 && keep > 1 ? *value & 15 : 0});
-                emit2(keep, *value);
-            }
-            x += count;
-            i += 1 + value_size;
+            if (c.x + c.count > row_limit)
+                return past(" runs ", c.x + c.count);
         }
-        else if (code == 0 || code == 1) {   // the end of a row, or of the bitmap
-            emit2(0, code);
-            i += 2;
-            if (code == 1 || ++row == height)
-                return "";
-            x = 0;
+        else if (code == 0 || code == 1) {
+            c.kind = code == 0 ? RleCode::kEndOfRow : RleCode::kEndOfBitmap;
         }
-        else if (code == 2) {   // a delta: right and up, across pixels left blank
-            if (size - i < 4)
+        else if (code == 2) {   // right and up, across pixels left blank
+            c.kind = RleCode::kDelta;
+            length = 4;
+            if (size - i < length)
                 return ends();
-            const int right = stream[i + 2], up = stream[i + 3];
-            if (x + right > width)
-                return past(" moves ", x + right);
-            if (row + up >= height)
-                return where() + " moves " + std::to_string(row + up - (height - 1)) + " rows above the image's top";
-            emit(stream + i, 4);
-            x += right;
-            row += up;
-            i += 4;
+            c.count = stream[i + 2];
+            const int up = stream[i + 3];
+            if (c.x + c.count > width)
+                return past(" moves ", c.x + c.count);
+            if (c.row + up >= height)
+                return where() + " moves " + std::to_string(c.row + up - (height - 1)) + " rows above the image's top";
         }
-        else {   // an absolute run, packed as the bit count packs pixels, padded to a 16-bit word
-            const unsigned char *pixels = stream + i + 2;
-            if (x + code > row_limit)
-                return past(" runs ", x + code);
+        else {
+            c.kind = RleCode::kAbsolute;
+            c.count = code;
+            length = 2 + padded(code);
+            if (c.x + code > row_limit)
+                return past(" runs ", c.x + code);
             if (size - i - 2 < padded(code))
                 return ends();
-            const int keep = kept(code);
-            if (bits == 24) {
-                if (rows)
-                    std::copy(pixels, pixels + 3 * keep, rows + row * stride + 3 * x);
-            }
-            else {
-                for (int j = 0; indices && j < keep; ++j) {
-                    const int index = bits == 4 ? pixels[j / 2] >> (j % 2 ? 0 : 4) & 15 : pixels[j];
-                    walk.max_index = std::max(walk.max_index, index);
-                }
-                if (keep >= 3) {   // the run's first pixels: the same run, shorter
-                    const std::size_t stored = (std::size_t(keep) * unsigned(bits) + 7) / 8;
-                    emit2(0, keep);
-                    emit(pixels, stored, padded(keep) - stored);
-                }
-                else if (bits == 4 && keep > 0) {   // 1 and 2 are escapes: a run of the first byte's two nibbles
-                    emit2(keep, pixels[0]);
-                }
-                else {
-                    for (int j = 0; j < keep; ++j)
-                        emit2(1, pixels[j]);
-                }
-            }
-            x += code;
-            i += 2 + padded(code);
         }
+        const bool pixels = c.kind == RleCode::kRun || c.kind == RleCode::kAbsolute;
+        c.kept = pixels ? int(std::clamp<std::int64_t>(width - c.x, 0, c.count)) : 0;
+        each(c);
+
+        i += length;
+        if (pixels || c.kind == RleCode::kDelta)
+            c.x += c.count;
+        if (c.kind == RleCode::kDelta)
+            c.row += c.bytes[3];
+        if (c.kind == RleCode::kEndOfBitmap || (c.kind == RleCode::kEndOfRow && ++c.row == height))
+            return std::nullopt;
+        if (c.kind == RleCode::kEndOfRow)
+            c.x = 0;
     }
 }

@@ -1,7 +1,8 @@
 /*
  * The BMP format, in the one place that knows it: its constants and
  * fields, the headers parsed into the one record every later step reads,
- * and one walk of the RLE streams (RLE4, RLE8 and OS/2's RLE24).
+ * the checked arithmetic of its sizes, and one walk of the codes of its
+ * RLE streams (RLE4, RLE8 and OS/2's RLE24).
  */
 
 #ifndef MAGIC_PINK_BMP_FORMAT_H
@@ -9,8 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
-#include <vector>
 
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kOs2InfoHeaderSize = 12;   // OS/2 1.x
@@ -32,10 +34,20 @@ inline std::uint32_t get32(const unsigned char *p)
     return get16(p) | get16(p + 2) << 16;
 }
 
-// Uncompressed rows are padded to four bytes.
-inline std::uint64_t row_stride(std::uint64_t width, std::uint32_t bit_count)
+/* a * b + c for a size, or kTooLarge where that passes 64 bits (or a or
+ * c is kTooLarge), as stb_image checks its sizes: a size made of these is
+ * safe wherever it is written, and no budget takes kTooLarge. */
+constexpr std::uint64_t kTooLarge = UINT64_MAX;
+inline std::uint64_t size_mul_add(std::uint64_t a, std::uint64_t b, std::uint64_t c = 0)
 {
-    return (width * bit_count + 31) / 32 * 4;
+    return a == kTooLarge || (a != 0 && b > (kTooLarge - c) / a) ? kTooLarge : a * b + c;
+}
+
+// Uncompressed rows are padded to four bytes. Two 32-bit factors can't
+// pass 64 bits.
+inline std::uint64_t row_stride(std::uint32_t width, std::uint32_t bit_count)
+{
+    return (std::uint64_t(width) * bit_count + 31) / 32 * 4;
 }
 
 // How the pixels are stored, from the header's kind and compression.
@@ -61,7 +73,6 @@ struct BmpHeaders {
     std::uint32_t bit_count = 0;
     std::uint32_t compression = kBiRgb;
     std::uint32_t colours_used = 0;
-    std::uint32_t pixels_per_metre[2] = {0, 0};
     Channel channels[4];   // red, green, blue, alpha
 
     bool os2_v1() const { return info_size == kOs2InfoHeaderSize; }
@@ -73,32 +84,36 @@ struct BmpHeaders {
     std::uint32_t header_end() const { return kFileHeaderSize + info_size; }
     std::uint32_t tables_end() const;      // past the headers and any masks: where a palette starts
     std::uint32_t pixels_at() const;       // bfOffBits, its 0 read as the notes in bmp_format.cpp say
-    std::uint32_t palette_given() const;   // the palette's entries, from biClrUsed or the bit count
-    std::uint64_t rows() const { return std::uint64_t(height < 0 ? -height : height); }
-    std::uint64_t stride() const { return row_stride(std::uint64_t(width), bit_count); }
     bool has_palette() const { return encoding() != Encoding::kBitfields && bit_count <= 8; }
+    std::uint32_t palette_room() const;      // the entries before the pixels, at most 256
+    std::uint32_t palette_entries() const;   // as the notes in bmp_format.cpp say; 0 without a palette
+    std::uint64_t rows() const { return std::uint64_t(height < 0 ? -height : height); }
+    std::uint64_t stride() const { return row_stride(std::uint32_t(width), bit_count); }
 };
 
 /* Parses the headers of `size` bytes into `headers`, or gives the reason
  * they are not a BMP file's: empty, no "BM", cut short, an info header of
  * no known size. */
-std::string parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHeaders &headers);
+std::optional<std::string> parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHeaders &headers);
 
-struct RleWalk {
-    bool cut = false;             // a run goes on past the width, into the row's padding
-    std::uint64_t cut_size = 0;   // the bytes of the RLE4 or RLE8 stream with its runs cut at the width
-    int max_index = 0;            // the highest palette index of the RLE4 or RLE8 pixels kept
+// One code of an RLE stream, where the walk meets it: the row counts
+// from the bottom, as the stream stores the rows.
+struct RleCode {
+    enum Kind { kRun, kAbsolute, kEndOfRow, kEndOfBitmap, kDelta } kind = kRun;
+    std::int64_t x = 0, row = 0;
+    int count = 0;   // a run's pixels, or a delta's steps right
+    int kept = 0;    // of a run's pixels, those within the width
+    // The code's own bytes: a run's value follows its count (blue, green
+    // and red in RLE24), an absolute run's pixels its two bytes.
+    const unsigned char *bytes = nullptr;
 };
 
-/* Walks the RLE stream of `size` bytes, and stops at the end of the
- * bitmap or after the top row's end of line, marker or not, as Allegro's
- * RLE readers do; or at the first step that would run past the padded
- * row, move past the width or above the top row, or read past the end of
- * the stream, with the reason. Absolute runs count in max_index only with
- * `indices`. Given `out`, it appends the stream's plain form to it: RLE4
- * and RLE8 with each run cut at the width, RLE24 decoded into 24-bit
- * rows, the pixels no run reaches 0. */
-std::string walk_rle(const BmpHeaders &headers, const unsigned char *stream, std::size_t size, bool indices,
-                     RleWalk &walk, std::vector<unsigned char> *out = nullptr);
+/* Walks the RLE stream of `size` bytes and hands each code to `each`.
+ * It stops at the end of the bitmap or after the top row's end of line,
+ * marker or not, as Allegro's RLE readers do; or at the first step that
+ * would run past the padded row, move past the width or above the top
+ * row, or read past the end of the stream, with the reason. */
+std::optional<std::string> walk_rle(const BmpHeaders &headers, const unsigned char *stream, std::size_t size,
+                                    const std::function<void(const RleCode &)> &each);
 
 #endif

@@ -19,7 +19,7 @@
 namespace {
 
 // The bytes a memory packfile serves, and how far it has read. Allegro
-// wants every entry of its vtable; the bytes are the caller's, read only.
+// wants every entry of its vtable; the bytes are the plain copy's, read only.
 struct MemoryFile {
     const unsigned char *data;
     std::size_t size, pos;
@@ -76,7 +76,7 @@ const PACKFILE_VTABLE kMemoryVtable = {
  * file larger than the budget, so the read stops one byte past it, which
  * is enough to know. The size, where the C library can tell it, saves
  * growing the buffer, and a file it already says is too large is not read. */
-std::string read_file(const char *filename, std::vector<unsigned char> &bytes)
+std::optional<std::string> read_file(const char *filename, std::vector<unsigned char> &bytes)
 {
     if (!filename)
         return "no file name";
@@ -87,7 +87,7 @@ std::string read_file(const char *filename, std::vector<unsigned char> &bytes)
     const long end = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
     const bool too_large = end > long(kBmpLoadBudget);
     std::rewind(f);
-    std::string why;
+    std::optional<std::string> why;
     try {
         bytes.reserve(too_large ? 0 : std::size_t(std::max(end, 0L)));
         unsigned char chunk[1 << 16];
@@ -106,27 +106,10 @@ std::string read_file(const char *filename, std::vector<unsigned char> &bytes)
     return why;
 }
 
-}  // namespace
-
-std::string checked_bmp_refusal_from_memory(const unsigned char *data, std::size_t size, int color_depth)
+// Allegro's reader, on the plain form in memory.
+BITMAP *read_plain(const std::vector<unsigned char> &plain)
 {
-    PlainBmp plain;
-    return plain_bmp(data, size, color_depth, plain);
-}
-
-std::string checked_bmp_refusal(const char *filename, int color_depth)
-{
-    std::vector<unsigned char> bytes;
-    const std::string why = read_file(filename, bytes);
-    return why.empty() ? checked_bmp_refusal_from_memory(bytes.data(), bytes.size(), color_depth) : why;
-}
-
-BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size)
-{
-    PlainBmp plain;
-    if (!plain_bmp(data, size, get_color_depth(), plain).empty())
-        return NULL;
-    MemoryFile file = {plain.data, plain.size, 0};
+    MemoryFile file = {plain.data(), plain.size(), 0};
     PACKFILE *f = pack_fopen_vtable(&kMemoryVtable, &file);
     if (!f)
         return NULL;
@@ -135,8 +118,27 @@ BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size
     return bmp;
 }
 
+}  // namespace
+
+std::optional<std::string> checked_bmp_refusal(const char *filename, int color_depth)
+{
+    std::vector<unsigned char> bytes, plain;
+    if (auto why = read_file(filename, bytes))
+        return why;
+    return plain_bmp(bytes.data(), bytes.size(), color_depth, plain);
+}
+
+BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size)
+{
+    std::vector<unsigned char> plain;
+    return plain_bmp(data, size, get_color_depth(), plain) ? NULL : read_plain(plain);
+}
+
 BITMAP *load_checked_bmp(const char *filename)
 {
-    std::vector<unsigned char> bytes;
-    return read_file(filename, bytes).empty() ? load_checked_bmp_from_memory(bytes.data(), bytes.size()) : NULL;
+    std::vector<unsigned char> bytes, plain;
+    if (read_file(filename, bytes) || plain_bmp(bytes.data(), bytes.size(), get_color_depth(), plain))
+        return NULL;
+    std::vector<unsigned char>().swap(bytes);   // freed before the reader runs
+    return read_plain(plain);
 }

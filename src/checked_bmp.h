@@ -11,6 +11,7 @@
 #include <allegro.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 /* What load_bitmap(filename, NULL) gives for a file that passes: the
@@ -19,10 +20,10 @@
 BITMAP *load_checked_bmp(const char *filename);
 BITMAP *load_checked_bmp_from_memory(const unsigned char *data, std::size_t size);
 
-/* Why those loads would give NULL at `color_depth`, in words a user can
- * act on; empty when the file goes to Allegro's reader. The same read and
- * judgement, without the reader: no Allegro start-up. */
-std::string checked_bmp_refusal(const char *filename, int color_depth);
-std::string checked_bmp_refusal_from_memory(const unsigned char *data, std::size_t size, int color_depth);
+/* Why load_checked_bmp() would give NULL at `color_depth`, in words a
+ * user can act on; none when the file goes to Allegro's reader. The same
+ * read and judgement, without the reader: no Allegro start-up. For bytes
+ * in memory, plain_bmp() (bmp_plain.h) gives the reason. */
+std::optional<std::string> checked_bmp_refusal(const char *filename, int color_depth);
 
 #endif

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -55,12 +56,12 @@ int main(int argc, char *argv[])
         }
     }
 
-    const std::string why = checked_bmp_refusal(file, depth);
-    if (why.empty()) {
+    const std::optional<std::string> why = checked_bmp_refusal(file, depth);
+    if (!why) {
         std::printf("loads\n");
         return 0;
     }
-    std::printf("%s: %s\n", file, why.c_str());
+    std::printf("%s: %s\n", file, why->c_str());
     return 3;
 }
 END_OF_MAIN()

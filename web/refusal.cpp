@@ -14,7 +14,7 @@
 extern "C" EMSCRIPTEN_KEEPALIVE const char *magic_pink_refusal(const char *file, int depth)
 {
     static std::string why;
-    why = checked_bmp_refusal(file, depth);
+    why = checked_bmp_refusal(file, depth).value_or("");
     return why.c_str();
 }
 

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -38,30 +39,31 @@ public:
 const testing::Environment *const kAllegro = testing::AddGlobalTestEnvironment(new AllegroEnvironment);
 
 // The demo's judgement, on bytes in memory.
-std::string refusal(const Bytes &bytes, int depth)
+std::optional<std::string> refusal(const Bytes &bytes, int depth)
 {
-    return checked_bmp_refusal_from_memory(bytes.data(), bytes.size(), depth);
+    Bytes plain;
+    return plain_bmp(bytes.data(), bytes.size(), depth, plain);
 }
 
 bool check(const Bytes &bytes, int depth)
 {
-    return refusal(bytes, depth).empty();
+    return !refusal(bytes, depth);
 }
 
-// What Allegro's reader is given: the file itself, or its plain copy.
+// What Allegro's reader is given: the file's plain copy.
 Bytes reader_bytes(const Bytes &bytes, int depth)
 {
-    PlainBmp plain;
+    Bytes plain;
     plain_bmp(bytes.data(), bytes.size(), depth, plain);
-    return Bytes(plain.data, plain.data + plain.size);
+    return plain;
 }
 
-// The plain copy of an accepted file, empty for one in that form already.
-std::vector<unsigned char> plain_copy(const Bytes &bytes)
+// The plain copy of an accepted file.
+Bytes plain_copy(const Bytes &bytes)
 {
-    PlainBmp plain;
-    EXPECT_EQ(plain_bmp(bytes.data(), bytes.size(), 32, plain), "");
-    return plain.copy;
+    Bytes plain;
+    EXPECT_EQ(plain_bmp(bytes.data(), bytes.size(), 32, plain), std::nullopt);
+    return plain;
 }
 
 // The demo's load, at `depth`.
@@ -105,7 +107,7 @@ std::string describe(int c, int depth)
 // between, showing the picture's colours as the depth holds them.
 void expect_loads_with_its_colours(const Bytes &bytes, const Picture &picture, int depth)
 {
-    EXPECT_EQ(refusal(bytes, depth), "");
+    EXPECT_EQ(refusal(bytes, depth), std::nullopt);
     BITMAP *bmp = load(bytes, depth);
     ASSERT_NE(bmp, nullptr);
     EXPECT_EQ(bitmap_color_depth(bmp), depth);
@@ -159,16 +161,12 @@ TEST_P(ValidBmpTest, IsAcceptedAndLoadsWithItsColours)
     expect_loads_with_its_colours(GetParam().sample.bytes, *GetParam().sample.picture, GetParam().depth);
 }
 
-// The load from memory is load_bitmap()'s own reader and conversion: the
-// same bitmap, pixel for pixel, at 8 bits through the current palette too,
-// as load_bitmap() gives for the bytes the reader gets.
-TEST_P(ValidBmpTest, LoadsAsLoadBitmapLoadsTheFile)
+// The demo's load of `bytes` at `depth` against load_bitmap() of `file`:
+// the same bitmap, pixel for pixel, at 8 bits through the current palette
+// too.
+void expect_loads_as_load_bitmap(const Bytes &bytes, const TempBmp &file, int depth)
 {
-    const BmpSample &sample = GetParam().sample;
-    const int depth = GetParam().depth;
-    const TempBmp file(reader_bytes(sample.bytes, depth));
-
-    BITMAP *from_memory = load(sample.bytes, depth);
+    BITMAP *from_memory = load(bytes, depth);
     BITMAP *from_file = load_bitmap(file.path.c_str(), nullptr);
     ASSERT_NE(from_memory, nullptr);
     ASSERT_NE(from_file, nullptr);
@@ -182,11 +180,20 @@ TEST_P(ValidBmpTest, LoadsAsLoadBitmapLoadsTheFile)
     destroy_bitmap(from_file);
 }
 
+// The load from memory is load_bitmap()'s own reader and conversion, as
+// load_bitmap() gives them for the bytes the reader gets.
+TEST_P(ValidBmpTest, LoadsAsLoadBitmapLoadsTheFile)
+{
+    const BmpSample &sample = GetParam().sample;
+    expect_loads_as_load_bitmap(sample.bytes, TempBmp(reader_bytes(sample.bytes, GetParam().depth)),
+                                GetParam().depth);
+}
+
 // Every byte of a valid file is read, up to its RLE stream's last marker
-// or its last row's padding, so any copy cut shorter is refused. At 16
-// and 24 bits that padding is read a byte at a time and dropped, so a
-// copy without it still loads right; at 1, 4 and 8 bits it is part of a
-// 32-bit group, and a cut there stays refused.
+// or its last row's padding, so any copy cut shorter is refused. At 16,
+// 24 and 32 bits a cut in that padding still loads right, as the plain
+// copy holds the padding; at 1, 4 and 8 bits the file must hold it, and a
+// cut there stays refused.
 TEST_P(ValidBmpTest, IsRefusedCutShortAnywhereButInItsLastPadding)
 {
     const BmpSample &sample = GetParam().sample;
@@ -224,23 +231,27 @@ std::vector<BmpSample> valid_of(Form form)
 
 class PassedThrough : public testing::TestWithParam<BmpSample> {};
 
-// What is in the plain form already goes to the reader as it is.
-TEST_P(PassedThrough, IsNotCopied)
+// What is in the plain form already, Allegro's reader reads right as it
+// is: the file gives the bitmap its copy gives.
+TEST_P(PassedThrough, IsReadAsItsCopyIs)
 {
-    const std::vector<unsigned char> copy = plain_copy(GetParam().bytes);
-    EXPECT_TRUE(copy.empty()) << "a copy of " << copy.size() << " bytes";
+    const Bytes &bytes = GetParam().bytes;
+    for (int depth : kDepths) {
+        SCOPED_TRACE(depth_suffix(depth));
+        expect_loads_as_load_bitmap(bytes, TempBmp(bytes), depth);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, PassedThrough, testing::ValuesIn(valid_of(Form::passed_through)), sample_name);
 
 class Rewritten : public testing::TestWithParam<BmpSample> {};
 
-// Each sample needs its copy, in the plain form (40-byte header, the
-// pixels right after the palette or the three masks, bottom-up), so that
-// the copy of the copy is none.
+// Each sample's copy is in the plain form (40-byte header, the pixels
+// right after the palette or the three masks, bottom-up), so that the
+// copy of the copy is itself.
 TEST_P(Rewritten, IsCopiedIntoThePlainForm)
 {
-    const std::vector<unsigned char> rewritten = plain_copy(GetParam().bytes);
+    const Bytes rewritten = plain_copy(GetParam().bytes);
     ASSERT_GE(rewritten.size(), 54u) << "no copy";
     const Bytes copy(rewritten.begin(), rewritten.end());
     EXPECT_EQ(get32(copy, kInfoSizeAt), 40u) << "info header size";
@@ -254,10 +265,11 @@ TEST_P(Rewritten, IsCopiedIntoThePlainForm)
         EXPECT_LE(offset, 54u + 4 * 256) << "bfOffBits, past at most 256 palette entries";
     }
     EXPECT_EQ(get32(copy, kFileSizeAt), copy.size()) << "bfSize";
-    EXPECT_TRUE(plain_copy(copy).empty()) << "copied a second time";
+    EXPECT_EQ(plain_copy(copy), copy) << "the copy's copy differs";
 }
 
 // Top-down rows are turned over, whatever the width of the reader's long.
+INSTANTIATE_TEST_SUITE_P(PassedThrough, Rewritten, testing::ValuesIn(valid_of(Form::passed_through)), sample_name);
 INSTANTIATE_TEST_SUITE_P(TurnedOver, Rewritten, testing::ValuesIn(valid_of(Form::turned_over)), sample_name);
 INSTANTIATE_TEST_SUITE_P(Copied, Rewritten, testing::ValuesIn(valid_of(Form::copied)), sample_name);
 INSTANTIATE_TEST_SUITE_P(Decoded, Rewritten, testing::ValuesIn(valid_of(Form::decoded)), sample_name);
@@ -332,7 +344,7 @@ TEST_P(FaultyBmpTest, IsRefusedAtEveryDepthForItsReason)
     const BmpSample &sample = GetParam();
     ASSERT_NE(sample.reason, "");
     for (int depth : kDepths) {
-        const std::string why = refusal(sample.bytes, depth);
+        const std::string why = refusal(sample.bytes, depth).value_or("");
         EXPECT_EQ(why.substr(0, sample.reason.size()), sample.reason) << sample.fault << depth_suffix(depth);
     }
 }
@@ -341,11 +353,9 @@ TEST_P(FaultyBmpTest, IsRefusedAtEveryDepthForItsReason)
 TEST_P(FaultyBmpTest, GetsNoCopy)
 {
     const Bytes &bytes = GetParam().bytes;
-    PlainBmp plain;
-    ASSERT_NE(plain_bmp(bytes.data(), bytes.size(), 32, plain), "");
-    EXPECT_TRUE(plain.copy.empty());
-    EXPECT_EQ(plain.data, nullptr);
-    EXPECT_EQ(plain.size, 0u);
+    Bytes plain = {1, 2, 3};   // as a copy a former file left
+    ASSERT_NE(plain_bmp(bytes.data(), bytes.size(), 32, plain), std::nullopt);
+    EXPECT_TRUE(plain.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, FaultyBmpTest, testing::ValuesIn(samples_with({SampleKind::faulty})), sample_name);
@@ -406,7 +416,7 @@ TEST(LoadCheckedBmp, NamesWhyAFileIsNotRead)
               "can't be opened: No such file or directory");
     EXPECT_EQ(checked_bmp_refusal(nullptr, 32), "no file name");
     const TempBmp valid(sample_named("rgb24").bytes);
-    EXPECT_EQ(checked_bmp_refusal(valid.path.c_str(), 32), "");
+    EXPECT_EQ(checked_bmp_refusal(valid.path.c_str(), 32), std::nullopt);
 }
 
 TEST(BmpCheckRefuses, DepthsAllegroHasNoBitmapsFor)

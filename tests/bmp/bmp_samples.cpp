@@ -941,7 +941,7 @@ void add_decoded_faults(std::vector<BmpSample> &out, const Pictures &p)
     add(faulty("pal2_rows_cut", kForm, "2-bit with its top row missing",
                bmp_file(Layout(40, 2).size(4, 2).palette({kRed, kGreen, kBlue, kWhite}).colours_used_zero(),
                         Bytes(4, 0x1B)),
-               "the file ends 1 bytes before the end of its pixels"));
+               "the file ends 1 byte before the end of its pixels"));
 
     // OS/2 2.x: RLE24 streams that run on past their picture, what the
     // header may not hold, and its Huffman compression.

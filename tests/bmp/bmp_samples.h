@@ -18,9 +18,9 @@ enum class SampleKind {
     by_depth,  // loads at some depths and is refused at others: the load's budget
 };
 
-// What the BMP module hands Allegro's reader.
+// What the BMP module's plain copy, which Allegro's reader gets, makes of the file.
 enum class Form {
-    passed_through,  // the file as it is: already in the plain form
+    passed_through,  // the file as it is: already in the plain form, which Allegro's reader reads too
     turned_over,     // plain but for its top-down rows: copied bottom-up
     copied,          // copied into the plain form: a newer header, pixels elsewhere, RLE rows to the padding
     decoded,         // decoded into plain rows: 2-bit, OS/2 2.x, RLE24, masks the reader doesn't take
@@ -47,8 +47,8 @@ struct BmpSample {
     unsigned runs = 0;  // Run flags
     Bytes bytes;
     // valid: the expected colours, top row first, and the last row's
-    // padding, which a 16-, 24- or 32-bit file may lack: the reader drops
-    // padding there a byte at a time, and EOF is harmless.
+    // padding, which a 16-, 24- or 32-bit file may lack: the plain copy
+    // holds it. At 1, 4 and 8 bits the file must hold it.
     std::optional<Picture> picture;
     std::size_t droppable_tail = 0;
     // faulty: what is malformed and what plain Allegro does with it, and
