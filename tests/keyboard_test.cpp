@@ -7,6 +7,7 @@
 
 #include <X11/keysym.h>
 
+#include <csignal>
 #include <dirent.h>
 
 #include <fstream>
@@ -209,5 +210,79 @@ std::vector<Launched<Alone>> native_only()
 
 INSTANTIATE_TEST_SUITE_P(Wait, QuietWait, testing::ValuesIn(native_only()), LaunchedName());
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QuietWait);
+
+// Ended from outside while it sleeps in its wait: by SIGTERM, or by its X
+// server going away. Allegro's signal handler shuts the library down,
+// says so and dies of the signal; Xlib says the connection broke and
+// exits with 1. Where the Allegro linked sleeps on the X connection, its
+// background thread must wake for both, or the exit would hang on it.
+// Natively only: the signal goes to the demo's own process.
+struct FromOutside {
+    std::string name;
+    bool server_goes;  // else a SIGTERM to the demo
+    std::string says;  // what stderr holds
+};
+
+class EndedFromOutside : public LauncherTable<FromOutside> {
+protected:
+    void expect_clean(const DemoRun &demo) override
+    {
+        EXPECT_EQ(demo.captured_stdout(), "") << "the demo wrote to stdout";
+        EXPECT_NE(demo.captured_stderr().find(item().says), std::string::npos)
+            << "stderr: " << demo.captured_stderr();
+    }
+};
+
+TEST_P(EndedFromOutside, EndsTheWait)
+{
+    XServer server(kDepth24.depth);
+    DemoOptions demo_options = options(image_of(RegionPicture::make()));
+    demo_options.display = server.display();
+    DemoRun &demo = run(demo_options);
+    {
+        // Our own connection only until the picture is up: Xlib ends the
+        // process of any client whose server goes, this test's too.
+        XClient client(server.display());
+        const XWindow window = client.wait_for_window("magic_pink", Deadline(kWindowBudget));
+        ASSERT_NE(window, kNoWindow) << "no magic_pink window appeared";
+        bool drawn = false;
+        client.capture_until(window, [](const Capture &c) { return all_match(c, kDrawn, kEightBits); },
+                             Deadline(kPictureBudget), drawn);
+        ASSERT_TRUE(drawn) << "the window never showed the picture";
+    }
+    // A quiet spell first, for the threads to fall asleep in the wait.
+    const auto early_exit = demo.wait_exit(Deadline(kStillRunningWatch));
+    ASSERT_FALSE(early_exit) << "the demo ended before anything came: " << early_exit->describe();
+
+    kill(item().server_goes ? server.pid() : demo.pid(), SIGTERM);
+    const auto status = demo.wait_exit(Deadline(kExitBudget));
+    ASSERT_TRUE(status) << "the demo was still running at the deadline";
+    if (!item().server_goes) {
+        EXPECT_TRUE(!status->exited && status->signal == SIGTERM) << status->describe();
+    } else if (!MAGIC_PINK_ALLEGRO_POLLS) {
+        // Debian's build, and the debugging build of the same source,
+        // sometimes crash in the exit that Xlib's handler starts while
+        // the background thread still runs (seen: 2 of 6 and 4 of 6 runs
+        // ended by SIGSEGV or a failed assertion), so only the end itself
+        // is asked of them.
+        EXPECT_TRUE(status->is_code(1)) << status->describe();
+    }
+}
+
+std::vector<Launched<FromOutside>> from_outside_cases()
+{
+    const std::vector<FromOutside> cases = {
+        {"sigterm", false, "Shutting down Allegro due to signal #15"},
+        {"server_gone", true, "X connection to " /* the display's name follows */},
+    };
+    std::vector<Launched<FromOutside>> out;
+    for (const Launched<FromOutside> &c : on_each_launcher(cases))
+        if (c.launcher->kind == Launcher::Kind::native)
+            out.push_back(c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wait, EndedFromOutside, testing::ValuesIn(from_outside_cases()), LaunchedName());
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EndedFromOutside);
 
 }  // namespace
