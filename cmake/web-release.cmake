@@ -9,8 +9,9 @@
 # - no SINGLE_FILE: the page holds the WebAssembly itself, as base64
 #   (web-page.cmake), and compiles it once for all its instances, since a
 #   page opened from a folder (file://) may not fetch a separate .wasm;
-# - ASYNCIFY: readkey() and rest() sleep by handing the page back to the
-#   browser, which needs the program's stack kept across the sleep;
+# - ASYNCIFY, which the platform's library brings (cmake/allegro-web.cmake):
+#   readkey() and rest() sleep by handing the page back to the browser,
+#   which needs the program's stack kept across the sleep;
 # - ALLOW_MEMORY_GROWTH: an image may take up to the loader's budget;
 # - EXIT_RUNTIME: exit() ends the program as on a desktop, running the
 #   atexit() functions (allegro_exit()) and telling the page its status;
@@ -23,7 +24,7 @@
 #   working directory unless it was given another.
 set(web_link_options
   -sMODULARIZE=1 -sEXPORT_NAME=MagicPink -sENVIRONMENT=web
-  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['page_sleep','page_sleep_until_key_event']" -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
   -fexceptions
   "-sEXPORTED_FUNCTIONS=_main,_magic_pink_refusal,_magic_pink_load_budget"
   "-sEXPORTED_RUNTIME_METHODS=FS,ccall"
