@@ -10,14 +10,7 @@
 include(ExternalProject)
 
 include(${CMAKE_CURRENT_LIST_DIR}/allegro-source.cmake)
-
-find_package(X11 REQUIRED)
-foreach(extension Xext Xcursor Xpm Xxf86vm)
-  if(NOT X11_${extension}_FOUND)
-    message(FATAL_ERROR "The debugging build of Allegro needs the X11 ${extension} headers: "
-      "apt-get install libxext-dev libxcursor-dev libxpm-dev libxxf86vm-dev")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/allegro-x11-options.cmake)
 
 set(allegro_debug_prefix ${CMAKE_BINARY_DIR}/allegro-debug)
 set(allegro_debug_library
@@ -28,16 +21,8 @@ ExternalProject_Add(allegro_debug_build
   INSTALL_DIR ${allegro_debug_prefix}
   CMAKE_ARGS
     -DCMAKE_BUILD_TYPE=Debug
-    -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>
-    -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
-    -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
-    -DCMAKE_INSTALL_MESSAGE=NEVER
     -DSHARED=ON
-    -DWANT_MODULES=OFF
-    -DWANT_OSS=OFF -DWANT_ALSA=OFF -DWANT_JACK=OFF -DWANT_SGIAUDIO=OFF
-    -DWANT_LINUX_CONSOLE=OFF
-    -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF
-    -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF
+    ${allegro_x11_core_options}
   BUILD_BYPRODUCTS ${allegro_debug_library}
   UPDATE_COMMAND ""
   LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
