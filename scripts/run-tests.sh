@@ -105,12 +105,15 @@ run_tests() {
         failed+=("$tree")
 }
 ctest_args=("$@")
-run_tests build
+# web.timing measures the page with no other test running, so it waits
+# until the other trees have built too.
+run_tests build -E '^web\.timing$'
 if ! wait "$trees_build"; then
     cat "$trees_log" >&2
     echo "build-debian-allegro or build-debug-library didn't build" >&2
     exit 1
 fi
+run_tests build -R '^web\.timing$'
 # The behaviour tables (tests/*_test.cpp) by the names of their suites.
 run_tests build-debian-allegro -L x11 -R '^(Depths|Uncovered|Palette|Sizes|Args|Keys|Inputs|Wait|NoDisplay|Preloaded|Images)/'
 run_tests build-debug-library
