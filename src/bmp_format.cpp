@@ -14,11 +14,10 @@
  *   entry, as the Windows one does; OS/2 1.x's has three.
  * - bfOffBits 0 in a 12- or 40-byte header without masks means the
  *   pixels right after the header, as every reader takes it.
- * - The palette holds the entries biClrUsed gives (0, or 256 or more, is
- *   every one the bit count forms), as many of them as there is room for
- *   between the headers and masks and the pixels (a file stored in the
- *   plain form has every one there, as bmp_plain.cpp says). The last may
- *   lack its fourth byte, which is unused.
+ * - The palette is every entry between the headers and masks and the
+ *   pixels, up to those the bit count forms, as stb_image takes it:
+ *   biClrUsed may give fewer, but an index past it still takes the colour
+ *   stored for it. The last entry may lack its fourth byte, which is unused.
  * - ImageMagick and GraphicsMagick write RLE rows as long as the padded
  *   uncompressed row; SDL2 and Pillow drop the pixels past the width.
  *   Allegro's reader would write them past the row, so a run may go on
@@ -70,21 +69,14 @@ std::uint32_t BmpHeaders::tables_end() const
 
 std::uint32_t BmpHeaders::pixels_at() const
 {
-    return offset_bits == 0 && mask_count() == 0 && plain_header() ? header_end() : offset_bits;
-}
-
-std::uint32_t BmpHeaders::palette_room() const
-{
-    const std::uint32_t room = pixels_at() - tables_end();
-    return std::min(256u, os2_v1() ? room / 3 : (room + 1) / 4);
+    const bool plain_header = info_size == kWinInfoHeaderSize || os2_v1();
+    return offset_bits == 0 && mask_count() == 0 && plain_header ? header_end() : offset_bits;
 }
 
 std::uint32_t BmpHeaders::palette_entries() const
 {
-    if (!has_palette())
-        return 0;
-    const std::uint32_t given = colours_used > 0 && colours_used < 256 ? colours_used : 1u << bit_count;
-    return std::min(given, palette_room());
+    const std::uint32_t room = pixels_at() - tables_end();
+    return has_palette() ? std::min(1u << bit_count, os2_v1() ? room / 3 : (room + 1) / 4) : 0;
 }
 
 std::optional<std::string> parse_bmp_headers(const unsigned char *data, std::size_t size, BmpHeaders &h)
@@ -119,7 +111,6 @@ std::optional<std::string> parse_bmp_headers(const unsigned char *data, std::siz
     h.height = std::int32_t(get32(info + 8));
     h.bit_count = get16(info + 14);
     h.compression = field32(16);
-    h.colours_used = field32(32);
 
     if (size < h.tables_end())
         return "the file ends inside its bitfields masks";
@@ -166,10 +157,6 @@ std::optional<std::string> walk_rle(const BmpHeaders &h, const unsigned char *st
         if (c.count > 0) {
             c.kind = RleCode::kRun;
             length = 1 + value_size;
-            if (size - i < length)
-                return ends();
-            if (c.x + c.count > row_limit)
-                return past(" runs ", c.x + c.count);
         }
         else if (code == 0 || code == 1) {
             c.kind = code == 0 ? RleCode::kEndOfRow : RleCode::kEndOfBitmap;
@@ -177,8 +164,18 @@ std::optional<std::string> walk_rle(const BmpHeaders &h, const unsigned char *st
         else if (code == 2) {   // right and up, across pixels left blank
             c.kind = RleCode::kDelta;
             length = 4;
-            if (size - i < length)
-                return ends();
+        }
+        else {
+            c.kind = RleCode::kAbsolute;
+            c.count = code;
+            length = 2 + padded(code);
+        }
+        const bool pixels = c.kind == RleCode::kRun || c.kind == RleCode::kAbsolute;
+        if (pixels && c.x + c.count > row_limit)
+            return past(" runs ", c.x + c.count);
+        if (size - i < length)
+            return ends();
+        if (c.kind == RleCode::kDelta) {
             c.count = stream[i + 2];
             const int up = stream[i + 3];
             if (c.x + c.count > width)
@@ -186,22 +183,11 @@ std::optional<std::string> walk_rle(const BmpHeaders &h, const unsigned char *st
             if (c.row + up >= height)
                 return where() + " moves " + std::to_string(c.row + up - (height - 1)) + " rows above the image's top";
         }
-        else {
-            c.kind = RleCode::kAbsolute;
-            c.count = code;
-            length = 2 + padded(code);
-            if (c.x + code > row_limit)
-                return past(" runs ", c.x + code);
-            if (size - i - 2 < padded(code))
-                return ends();
-        }
-        const bool pixels = c.kind == RleCode::kRun || c.kind == RleCode::kAbsolute;
         c.kept = pixels ? int(std::clamp<std::int64_t>(width - c.x, 0, c.count)) : 0;
         each(c);
 
         i += length;
-        if (pixels || c.kind == RleCode::kDelta)
-            c.x += c.count;
+        c.x += c.count;   // 0 for an end of row or of the bitmap
         if (c.kind == RleCode::kDelta)
             c.row += c.bytes[3];
         if (c.kind == RleCode::kEndOfBitmap || (c.kind == RleCode::kEndOfRow && ++c.row == height))

@@ -23,16 +23,9 @@ constexpr std::uint32_t kMaskSize = 4;
 // The compression codes named here; bmp_format.cpp's encoding() reads them all.
 constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
 
-// Inline: the decoders read a field a pixel.
-inline std::uint32_t get16(const unsigned char *p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
-}
-
-inline std::uint32_t get32(const unsigned char *p)
-{
-    return get16(p) | get16(p + 2) << 16;
-}
+// Little-endian fields; inline, as the decoders read one a pixel.
+inline std::uint32_t get16(const unsigned char *p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
+inline std::uint32_t get32(const unsigned char *p) { return get16(p) | get16(p + 2) << 16; }
 
 /* a * b + c for a size, or kTooLarge where that passes 64 bits (or a or
  * c is kTooLarge), as stb_image checks its sizes: a size made of these is
@@ -57,8 +50,7 @@ enum class Encoding { kRows, kBitfields, kRle8, kRle4, kRle24, kJpeg, kPng, kHuf
 // `shift` on. A mask of no bits is a channel of none, whose value is 0.
 struct Channel {
     std::uint32_t mask = 0;
-    int shift = 0;
-    int bits = 0;
+    int shift = 0, bits = 0;
 };
 
 /* Both headers, as the format means their fields: the width and height
@@ -72,12 +64,10 @@ struct BmpHeaders {
     std::int64_t width = 0, height = 0;
     std::uint32_t bit_count = 0;
     std::uint32_t compression = kBiRgb;
-    std::uint32_t colours_used = 0;
     Channel channels[4];   // red, green, blue, alpha
 
     bool os2_v1() const { return info_size == kOs2InfoHeaderSize; }
     bool os2_v2() const;   // 16 to 64 bytes, the sizes no Windows header has
-    bool plain_header() const { return info_size == kWinInfoHeaderSize || os2_v1(); }
     Encoding encoding() const;
     std::uint32_t rle_bits() const;        // 4, 8 or 24 for RLE4, RLE8 or RLE24, else 0
     std::uint32_t mask_count() const;      // 3 or 4 for bitfields, else 0
@@ -85,7 +75,6 @@ struct BmpHeaders {
     std::uint32_t tables_end() const;      // past the headers and any masks: where a palette starts
     std::uint32_t pixels_at() const;       // bfOffBits, its 0 read as the notes in bmp_format.cpp say
     bool has_palette() const { return encoding() != Encoding::kBitfields && bit_count <= 8; }
-    std::uint32_t palette_room() const;      // the entries before the pixels, at most 256
     std::uint32_t palette_entries() const;   // as the notes in bmp_format.cpp say; 0 without a palette
     std::uint64_t rows() const { return std::uint64_t(height < 0 ? -height : height); }
     std::uint64_t stride() const { return row_stride(std::uint32_t(width), bit_count); }
@@ -101,7 +90,7 @@ std::optional<std::string> parse_bmp_headers(const unsigned char *data, std::siz
 struct RleCode {
     enum Kind { kRun, kAbsolute, kEndOfRow, kEndOfBitmap, kDelta } kind = kRun;
     std::int64_t x = 0, row = 0;
-    int count = 0;   // a run's pixels, or a delta's steps right
+    int count = 0;   // a run's pixels, a delta's steps right, else 0
     int kept = 0;    // of a run's pixels, those within the width
     // The code's own bytes: a run's value follows its count (blue, green
     // and red in RLE24), an absolute run's pixels its two bytes.

@@ -5,12 +5,11 @@
  *   the masks and the palette.
  * - The reader never seeks to bfOffBits: it reads the bytes up to it as
  *   palette, and takes bitfields pixels right after the three masks. So
- *   the copy holds the palette the header gives, and the pixels after it.
+ *   the copy holds the file's palette, and the pixels right after it.
  * - Missing bytes read as EOF, never as an error. At 1, 4 and 8 bits the
  *   reader reads each row as 32-bit groups, padding included, and a group
- *   cut short reads as all ones. So the copy holds every row whole; a
- *   file's rows must be whole too, but for the last row's padding at 2,
- *   16, 24 and 32 bits, which the copy adds.
+ *   cut short reads as all ones. So the copy holds every row whole, adding
+ *   the last row's padding where the file stops short of it.
  * - An index past the palette takes its colour from stack garbage.
  * - At 15 to 32 bits, and for any file converted to another depth, the
  *   reader holds a bitmap at the file's depth and its converted copy at
@@ -135,8 +134,6 @@ std::optional<std::string> header_refusal(const BmpHeaders &h, std::size_t size)
 
 // The plain form of a file that has passed the checks above it.
 struct PlainForm {
-    bool stored_plain = false;           // the file is in this form already, as plain_form() says
-    bool runs_cut = false;               // RLE4 or RLE8 runs cut at the width, the stream written again
     std::uint32_t bit_count = 0;         // 1, 4, 8, 16, 24 or 32
     std::uint32_t compression = kBiRgb;  // kBiRgb, kBiRle8, kBiRle4 or kBiBitfields
     int depth = 0;                       // of the bitmap the reader reads it into
@@ -154,7 +151,6 @@ struct RleCutCopy {
     int bits;
     Bytes *out = nullptr;
     std::uint64_t size = 0;
-    bool cut = false;   // a run goes on past the width
 
     void emit(const unsigned char *bytes, std::size_t count)
     {
@@ -170,7 +166,6 @@ struct RleCutCopy {
     void operator()(const RleCode &c)
     {
         const unsigned char *pixels = c.bytes + 2;
-        cut |= c.kept < c.count && (c.kind == RleCode::kRun || c.kind == RleCode::kAbsolute);
         if (c.kind == RleCode::kRun) {
             if (c.kept > 0)
                 pair(c.kept, c.bytes[1]);
@@ -193,8 +188,8 @@ struct RleCutCopy {
     }
 };
 
-// `rle` is what RleCutCopy counted of an RLE4 or RLE8 stream, `present` the bytes from the pixels on.
-PlainForm plain_form(const BmpHeaders &h, const RleCutCopy &rle, std::size_t present)
+// `rle_size` is an RLE4 or RLE8 stream's, its runs cut at the width, as RleCutCopy counts it.
+PlainForm plain_form(const BmpHeaders &h, std::uint64_t rle_size)
 {
     const Encoding e = h.encoding();
     const std::uint32_t r = h.channels[0].mask, g = h.channels[1].mask, b = h.channels[2].mask;
@@ -202,18 +197,6 @@ PlainForm plain_form(const BmpHeaders &h, const RleCutCopy &rle, std::size_t pre
                                   ? b == 0x001F && ((r == 0x7C00 && g == 0x03E0) || (r == 0xF800 && g == 0x07E0))
                                   : r == 0xFF0000 && g == 0x00FF00 && b == 0x0000FF;
     PlainForm form;
-    /* Stored in the plain form already: a 40-byte or OS/2 1.x header, rows
-     * bottom-up of 1, 4 or 8 bits or of the reader's masks right after
-     * them, or RLE4 or RLE8 runs within the width. Such a file has always
-     * gone to the reader as it is, which took every entry before the pixels
-     * as palette, whatever biClrUsed says, and held no copy beside it; those
-     * are rules of that reader, not of the format, and stay rules of such a
-     * file so that none loads or fails otherwise. */
-    const bool rows = e == Encoding::kRows && h.bit_count != 2;
-    const bool masks = h.compression == kBiBitfields && reader_masks && h.pixels_at() == h.tables_end();
-    const bool runs = (e == Encoding::kRle8 || e == Encoding::kRle4) && !rle.cut;
-    form.stored_plain = h.plain_header() && h.height > 0 && (rows || masks || runs);
-    form.runs_cut = rle.cut;
     form.bit_count = h.bit_count == 2 ? 4 : h.bit_count;
     form.compression = e == Encoding::kRle8 ? kBiRle8 : e == Encoding::kRle4 ? kBiRle4 : kBiRgb;
     if (e == Encoding::kBitfields && reader_masks)   // whatever the alpha mask
@@ -223,21 +206,18 @@ PlainForm plain_form(const BmpHeaders &h, const RleCutCopy &rle, std::size_t pre
     form.depth = form.bit_count <= 8 ? 8 : int(form.bit_count);
     if (form.compression == kBiBitfields && form.bit_count == 16 && g != 0x07E0)   // 5-5-5
         form.depth = 15;
-    form.palette_entries = form.stored_plain && h.has_palette() ? h.palette_room() : h.palette_entries();
-    // A stream none of whose runs is cut is copied as it is, with whatever follows it.
+    form.palette_entries = h.palette_entries();
     const std::uint64_t rows_size = size_mul_add(row_stride(std::uint32_t(h.width), form.bit_count), h.rows());
-    form.pixels_size = !h.rle_bits() || h.rle_bits() == 24 ? rows_size : rle.cut ? rle.size : present;
+    form.pixels_size = !h.rle_bits() || h.rle_bits() == 24 ? rows_size : rle_size;
     return form;
 }
 
-/* The load as kBmpLoadBudget counts it: the bytes `held`, the file's and
- * its copy's; the bitmap the reader reads at the form's depth and,
- * converted to another, the converted copy, with the colour table that a
- * conversion to 8 bits builds; a bitmap as create_bitmap_ex() allocates
- * it, with its line pointers (at least two) and a spare byte at 24 bits.
- * The width and the rows, each under 2^32, make no product past 64 bits.
- * The loads of a copy decoded into other pixels take their most at their
- * own depth already, so their reason needs no depth. */
+/* The load as kBmpLoadBudget counts it at its most, each bitmap as
+ * create_bitmap_ex() allocates it, with its line pointers (at least two)
+ * and a spare byte at 24 bits, and a conversion to 8 bits with the colour
+ * table it builds. The width and the rows, each under 2^32, make no
+ * product past 64 bits. A copy decoded into other pixels takes its most
+ * at its own depth already, so its reason needs no depth. */
 std::optional<std::string> budget_refusal(const BmpHeaders &h, const PlainForm &form, std::size_t size,
                                           int color_depth)
 {
@@ -250,10 +230,10 @@ std::optional<std::string> budget_refusal(const BmpHeaders &h, const PlainForm &
         const std::uint64_t pointers = sizeof(char *) * std::max<std::uint64_t>(2, h.rows());
         return size_mul_add(std::uint64_t(h.width) * h.rows(), (d + 7) / 8, sizeof(BITMAP) + pointers + (d == 24));
     };
-    const std::uint64_t held = size_mul_add(1, size, form.stored_plain ? 0 : form.file_size());
+    const std::uint64_t copying = size_mul_add(1, size, form.file_size());
     auto peak = [&](int d) {
         const std::uint64_t converted = d == form.depth ? 0 : size_mul_add(1, bitmap(d), d == 8 ? sizeof(RGB_MAP) : 0);
-        return size_mul_add(1, bitmap(form.depth), size_mul_add(1, held, converted));
+        return std::max(copying, size_mul_add(1, bitmap(form.depth), size_mul_add(1, form.file_size(), converted)));
     };
     const bool decoded = h.bit_count == 2 || h.rle_bits() == 24 ||
                          (h.encoding() == Encoding::kBitfields && form.compression == kBiRgb);
@@ -272,25 +252,12 @@ int index_at(const unsigned char *packed, std::uint64_t i, unsigned bits)
     return packed[i / per_byte] >> (8 - bits * (i % per_byte + 1)) & ((1u << bits) - 1);
 }
 
-// The highest palette index in uncompressed rows, all present.
-int max_row_index(const BmpHeaders &h, const unsigned char *pixels)
+// The highest of the first `count` palette indices at `packed`, of `bits` each.
+int max_index_of(const unsigned char *packed, std::int64_t count, unsigned bits)
 {
     int max_index = 0;
-    for (std::uint64_t y = 0; y < h.rows(); ++y)
-        for (std::uint64_t x = 0; x < std::uint64_t(h.width); ++x)
-            max_index = std::max(max_index, index_at(pixels + y * h.stride(), x, h.bit_count));
-    return max_index;
-}
-
-// The highest palette index of the pixels an RLE4 or RLE8 code keeps: an
-// absolute run's, or a run's value, whose byte holds RLE4's two alternating ones.
-int max_rle_index(const BmpHeaders &h, const RleCode &c)
-{
-    const bool run = c.kind == RleCode::kRun;
-    const int count = run ? std::min(c.kept, h.bit_count == 4 ? 2 : 1) : c.kind == RleCode::kAbsolute ? c.kept : 0;
-    int max_index = 0;
-    for (int j = 0; j < count; ++j)
-        max_index = std::max(max_index, index_at(c.bytes + (run ? 1 : 2), std::uint64_t(j), h.bit_count));
+    for (std::int64_t i = 0; i < count; ++i)
+        max_index = std::max(max_index, index_at(packed, i, bits));
     return max_index;
 }
 
@@ -350,7 +317,6 @@ void write_rows(const BmpHeaders &h, const PlainForm &form, const unsigned char 
 void write_plain_bmp(const BmpHeaders &h, const PlainForm &form, const unsigned char *data, std::size_t size,
                      Bytes &out)
 {
-    out.clear();
     out.reserve(std::size_t(form.file_size()));
     out.insert(out.end(), {'B', 'M'});
     const std::uint32_t fields[] = {
@@ -377,18 +343,13 @@ void write_plain_bmp(const BmpHeaders &h, const PlainForm &form, const unsigned 
 
     const unsigned char *pixels = data + h.pixels_at();
     const std::size_t present = size - h.pixels_at();
-    const bool runs = form.compression == kBiRle8 || form.compression == kBiRle4;
-    if (runs && !form.runs_cut)
-        out.insert(out.end(), pixels, pixels + present);
-    else if (runs)
+    if (form.compression == kBiRle8 || form.compression == kBiRle4)
         walk_rle(h, pixels, present, RleCutCopy{int(h.bit_count), &out});
     else if (h.rle_bits() == 24) {   // decoded into 24-bit rows, the pixels no run reaches 0
         const std::uint64_t stride = row_stride(std::uint32_t(h.width), 24);
         const std::size_t start = out.size();
         out.resize(start + std::size_t(form.pixels_size), 0);
         walk_rle(h, pixels, present, [&](const RleCode &c) {
-            if (c.kept == 0)
-                return;
             unsigned char *at = out.data() + start + c.row * stride + 3 * c.x;
             if (c.kind == RleCode::kAbsolute)
                 std::copy(c.bytes + 2, c.bytes + 2 + 3 * c.kept, at);
@@ -396,9 +357,8 @@ void write_plain_bmp(const BmpHeaders &h, const PlainForm &form, const unsigned 
                 std::copy(c.bytes + 1, c.bytes + 4, at + 3 * j);
         });
     }
-    else {
+    else
         write_rows(h, form, pixels, present, out);
-    }
 }
 
 }  // namespace
@@ -425,28 +385,30 @@ std::optional<std::string> plain_bmp(const unsigned char *data, std::size_t size
     if (h.rle_bits()) {
         auto each = [&](const RleCode &c) {
             rle_copy(c);
+            // The indices the code keeps: an absolute run's, or a run's
+            // value, whose byte holds RLE4's two alternating ones.
+            const bool run = c.kind == RleCode::kRun;
+            const int kept = run ? std::min(c.kept, 1 + (h.bit_count == 4)) : c.kind == RleCode::kAbsolute ? c.kept : 0;
             if (lacks_some)
-                max_index = std::max(max_index, max_rle_index(h, c));
+                max_index = std::max(max_index, max_index_of(c.bytes + (run ? 1 : 2), kept, h.bit_count));
         };
         if (auto why = walk_rle(h, pixels, present, each))
             return why;
     }
-    const PlainForm form = plain_form(h, rle_copy, present);
+    const PlainForm form = plain_form(h, rle_copy.size);
     if (auto why = budget_refusal(h, form, size, color_depth))
         return why;
 
-    if (!h.rle_bits()) {
-        // See the notes on missing bytes.
-        const bool whole_last_row = h.bit_count == 1 || h.bit_count == 4 || h.bit_count == 8;
-        const std::uint64_t last_row = whole_last_row ? h.stride() : (std::uint64_t(h.width) * h.bit_count + 7) / 8;
+    if (!h.rle_bits()) {   // every row's pixels; the copy adds any padding the last one lacks
+        const std::uint64_t last_row = (std::uint64_t(h.width) * h.bit_count + 7) / 8;
         const std::uint64_t rows_size = size_mul_add(h.stride(), h.rows() - 1, last_row);
         if (rows_size > present) {
             const std::uint64_t missing = rows_size - present;
             return "the file ends " + std::to_string(missing) + (missing == 1 ? " byte" : " bytes") +
                    " before the end of its pixels";
         }
-        if (lacks_some)
-            max_index = max_row_index(h, pixels);
+        for (std::uint64_t y = 0; lacks_some && y < h.rows(); ++y)
+            max_index = std::max(max_index, max_index_of(pixels + y * h.stride(), h.width, h.bit_count));
     }
     if (lacks_some && std::uint32_t(max_index) >= form.palette_entries)
         return "a pixel of palette index " + std::to_string(max_index) + " in a palette of " +

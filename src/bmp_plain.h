@@ -20,17 +20,16 @@
 #include <string>
 #include <vector>
 
-/* The most memory one load may take, counted as the file's bytes, its
- * plain copy (none for a file stored in the plain form, whose copy is its
- * bytes again), the bitmap the reader reads it into, that bitmap
- * converted to the screen's depth, and their line pointers; the file's
- * bytes are freed before the reader runs, so the load takes less. A load's time grows with it:
- * on the busy 2-core machine the demo is developed on, blank RLE8 loads
- * took 3.0 s at 1 GiB and 1.5 to 1.9 s at 512 MiB, and at 384 MiB 1.3 to
- * 1.6 s, with the slowest kind, a 24-bit file converted to 32 bits, at
- * 2.0 s. So 384 MiB keeps a load at about 2 s at most. The reader's own
- * limits (2 GiB per bitmap, any number of bitmaps) let a file of 1 KB
- * take several GiB and over 10 s. */
+/* The most memory one load may take: the file's bytes beside their plain
+ * copy while it is written; then, the file's bytes freed before the
+ * reader runs, the copy, the bitmap the reader reads it into, that bitmap
+ * converted to the screen's depth, and their line pointers. A load's time
+ * grows with it: on the busy 2-core machine the demo is developed on,
+ * blank RLE8 loads took 3.0 s at 1 GiB and 1.5 to 1.9 s at 512 MiB, and
+ * at 384 MiB 1.3 to 1.6 s, with the slowest kind, a 24-bit file converted
+ * to 32 bits, at 2.0 s. So 384 MiB keeps a load at about 2 s at most. The
+ * reader's own limits (2 GiB per bitmap, any number of bitmaps) let a
+ * file of 1 KB take several GiB and over 10 s. */
 constexpr std::uint64_t kBmpLoadBudget = std::uint64_t(384) << 20;
 
 /* Why the `size` bytes of a file don't make a picture that Allegro's

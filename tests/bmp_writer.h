@@ -73,7 +73,7 @@ inline void set32(Bytes &bytes, std::size_t at, std::uint32_t v)
 
 // Where the fields are, in every header but the 12-byte OS/2 1.x one.
 constexpr std::size_t kFileSizeAt = 2, kPixelOffsetAt = 10, kInfoSizeAt = 14, kWidthAt = 18, kHeightAt = 22,
-                      kBitCountAt = 28, kCompressionAt = 30, kRedMaskAt = 54;
+                      kBitCountAt = 28, kCompressionAt = 30, kColoursUsedAt = 46, kRedMaskAt = 54;
 
 // Everything a BMP file's headers say, as bmp_file() lays them out, and
 // how the pixel packers store a picture. Fields are written as given, so

@@ -190,10 +190,9 @@ TEST_P(ValidBmpTest, LoadsAsLoadBitmapLoadsTheFile)
 }
 
 // Every byte of a valid file is read, up to its RLE stream's last marker
-// or its last row's padding, so any copy cut shorter is refused. At 16,
-// 24 and 32 bits a cut in that padding still loads right, as the plain
-// copy holds the padding; at 1, 4 and 8 bits the file must hold it, and a
-// cut there stays refused.
+// or its last row's last pixel, so any copy cut shorter is refused. A cut
+// in the last row's padding still loads right, as the plain copy holds
+// the padding.
 TEST_P(ValidBmpTest, IsRefusedCutShortAnywhereButInItsLastPadding)
 {
     const BmpSample &sample = GetParam().sample;
@@ -211,8 +210,7 @@ TEST_P(ValidBmpTest, IsRefusedCutShortAnywhereButInItsLastPadding)
 }
 
 // One instance per form: two samples of different forms may share a name.
-INSTANTIATE_TEST_SUITE_P(PassedThrough, ValidBmpTest, testing::ValuesIn(at_every_depth(Form::passed_through)),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(Plain, ValidBmpTest, testing::ValuesIn(at_every_depth(Form::plain)), case_name);
 INSTANTIATE_TEST_SUITE_P(TurnedOver, ValidBmpTest, testing::ValuesIn(at_every_depth(Form::turned_over)), case_name);
 INSTANTIATE_TEST_SUITE_P(Copied, ValidBmpTest, testing::ValuesIn(at_every_depth(Form::copied)), case_name);
 INSTANTIATE_TEST_SUITE_P(Decoded, ValidBmpTest, testing::ValuesIn(at_every_depth(Form::decoded)), case_name);
@@ -229,11 +227,11 @@ std::vector<BmpSample> valid_of(Form form)
     return samples_with({SampleKind::valid, {form}});
 }
 
-class PassedThrough : public testing::TestWithParam<BmpSample> {};
+class AlreadyPlain : public testing::TestWithParam<BmpSample> {};
 
 // What is in the plain form already, Allegro's reader reads right as it
 // is: the file gives the bitmap its copy gives.
-TEST_P(PassedThrough, IsReadAsItsCopyIs)
+TEST_P(AlreadyPlain, IsReadAsItsCopyIs)
 {
     const Bytes &bytes = GetParam().bytes;
     for (int depth : kDepths) {
@@ -242,7 +240,7 @@ TEST_P(PassedThrough, IsReadAsItsCopyIs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, PassedThrough, testing::ValuesIn(valid_of(Form::passed_through)), sample_name);
+INSTANTIATE_TEST_SUITE_P(Samples, AlreadyPlain, testing::ValuesIn(valid_of(Form::plain)), sample_name);
 
 class Rewritten : public testing::TestWithParam<BmpSample> {};
 
@@ -269,7 +267,7 @@ TEST_P(Rewritten, IsCopiedIntoThePlainForm)
 }
 
 // Top-down rows are turned over, whatever the width of the reader's long.
-INSTANTIATE_TEST_SUITE_P(PassedThrough, Rewritten, testing::ValuesIn(valid_of(Form::passed_through)), sample_name);
+INSTANTIATE_TEST_SUITE_P(Plain, Rewritten, testing::ValuesIn(valid_of(Form::plain)), sample_name);
 INSTANTIATE_TEST_SUITE_P(TurnedOver, Rewritten, testing::ValuesIn(valid_of(Form::turned_over)), sample_name);
 INSTANTIATE_TEST_SUITE_P(Copied, Rewritten, testing::ValuesIn(valid_of(Form::copied)), sample_name);
 INSTANTIATE_TEST_SUITE_P(Decoded, Rewritten, testing::ValuesIn(valid_of(Form::decoded)), sample_name);

@@ -255,10 +255,10 @@ IndexedPicture pattern(int width, int height, int colours, std::vector<Rgb> pale
     return p;
 }
 
-// The padding of one row of `p` at `bits`: what the last row may lack.
-std::size_t row_padding(const Picture &p, int bits)
+// The padding of one row `width` pixels wide at `bits`: what the last row may lack.
+std::size_t row_padding(int width, int bits)
 {
-    return row_stride(p.width, bits) - std::size_t(p.width) * (bits / 8);
+    return row_stride(width, bits) - (std::size_t(width) * unsigned(bits) + 7) / 8;
 }
 
 std::vector<Rgb> full_palette()
@@ -297,9 +297,10 @@ struct Pictures {
     const IndexedPicture greys = pattern(17, 3, 4, {kBlack, {85, 85, 85}, {170, 170, 170}, kWhite});
     const IndexedPicture four_colours = pattern(17, 3, 4, {kMagicPink, kRed, kGreen, kBlue});
     const IndexedPicture three_colours = pattern(9, 4, 3, {kYellow, kMagicPink, kCyan});
-    // The last row's padding of `colours`, and of the 17-pixel 2-bit
-    // ones, whose rows take 5 bytes of 8.
-    const std::size_t pad16 = row_padding(colours, 16), pad24 = row_padding(colours, 24), pad2 = 3;
+    // The last row's padding of each picture at its depth.
+    const std::size_t pad16 = row_padding(colours.width, 16), pad24 = row_padding(colours.width, 24);
+    const std::size_t pad1 = row_padding(two.width, 1), pad2 = row_padding(greys.width, 2);
+    const std::size_t pad4 = row_padding(sixteen.width, 4), pad8 = row_padding(eight.width, 8);
 };
 
 const Pictures &pictures()
@@ -315,7 +316,7 @@ const Pictures &pictures()
 // every depth shows exactly.
 void add_plain(std::vector<BmpSample> &out, const Pictures &p)
 {
-    constexpr Form kForm = Form::passed_through;
+    constexpr Form kForm = Form::plain;
     const Picture &colours = p.colours;
 
     out.push_back(valid("rgb24", kForm, bmp_file(colours, Layout(40, 24)), colours)
@@ -328,13 +329,19 @@ void add_plain(std::vector<BmpSample> &out, const Pictures &p)
     out.push_back(valid("rgb16_555", kForm, bmp_file(colours, Layout(40, 16)), colours).droppable_tail(p.pad16));
     out.push_back(valid("rgb32", kForm, bmp_file(colours, Layout(40, 32)), colours));
     out.push_back(valid("rgb32_os2", kForm, bmp_file(colours, Layout(12, 32)), colours));
-    out.push_back(valid("pal1", kForm, bmp_file(p.two, Layout(40, 1).colours_used_zero()), colours_of(p.two)));
-    out.push_back(valid("pal1_os2", kForm, bmp_file(p.two, Layout(12, 1).colours_used_zero()), colours_of(p.two)));
-    out.push_back(valid("pal4", kForm, bmp_file(p.sixteen, Layout(40, 4).colours_used_zero()), colours_of(p.sixteen)));
+    out.push_back(valid("pal1", kForm, bmp_file(p.two, Layout(40, 1).colours_used_zero()), colours_of(p.two))
+                      .droppable_tail(p.pad1));
+    out.push_back(valid("pal1_os2", kForm, bmp_file(p.two, Layout(12, 1).colours_used_zero()), colours_of(p.two))
+                      .droppable_tail(p.pad1));
+    out.push_back(valid("pal4", kForm, bmp_file(p.sixteen, Layout(40, 4).colours_used_zero()), colours_of(p.sixteen))
+                      .droppable_tail(p.pad4));
     out.push_back(
-        valid("pal4_os2", kForm, bmp_file(p.sixteen, Layout(12, 4).colours_used_zero()), colours_of(p.sixteen)));
-    out.push_back(valid("pal8", kForm, bmp_file(p.eight, Layout(40, 8)), colours_of(p.eight)));
-    out.push_back(valid("pal8_os2", kForm, bmp_file(p.eight, Layout(12, 8).colours_used_zero()), colours_of(p.eight)));
+        valid("pal4_os2", kForm, bmp_file(p.sixteen, Layout(12, 4).colours_used_zero()), colours_of(p.sixteen))
+                      .droppable_tail(p.pad4));
+    out.push_back(valid("pal8", kForm, bmp_file(p.eight, Layout(40, 8)), colours_of(p.eight))
+                      .droppable_tail(p.pad8));
+    out.push_back(valid("pal8_os2", kForm, bmp_file(p.eight, Layout(12, 8).colours_used_zero()), colours_of(p.eight))
+                      .droppable_tail(p.pad8));
 
     // A 256-entry palette with the picture's colours at high indices.
     {
@@ -342,7 +349,8 @@ void add_plain(std::vector<BmpSample> &out, const Pictures &p)
         for (auto &index : high.indices)
             index = std::uint8_t(index + 248);
         out.push_back(
-            valid("pal8_256_colours", kForm, bmp_file(high, Layout(40, 8).colours_used_zero()), colours_of(high)));
+            valid("pal8_256_colours", kForm, bmp_file(high, Layout(40, 8).colours_used_zero()), colours_of(high))
+                .droppable_tail(row_padding(high.width, 8)));
     }
 
     // Runs of both kinds, an odd absolute run with its pad byte, a delta that
@@ -405,12 +413,15 @@ void add_top_down(std::vector<BmpSample> &out, const Pictures &p)
     const Picture &colours = p.colours;
 
     out.push_back(valid("pal1_top_down", kForm, bmp_file(p.two, Layout(40, 1).colours_used_zero().top_down()),
-                        colours_of(p.two)));
+                        colours_of(p.two))
+                      .droppable_tail(p.pad1));
     out.push_back(valid("pal4_top_down", kForm, bmp_file(p.sixteen, Layout(40, 4).colours_used_zero().top_down()),
                         colours_of(p.sixteen))
-                      .also(kMemcheck));
+                      .also(kMemcheck)
+                      .droppable_tail(p.pad4));
     out.push_back(valid("pal8_top_down", kForm, bmp_file(p.eight, Layout(40, 8).colours_used_zero().top_down()),
-                        colours_of(p.eight)));
+                        colours_of(p.eight))
+                      .droppable_tail(p.pad8));
     out.push_back(valid("rgb16_555_top_down", kForm, bmp_file(colours, Layout(40, 16).top_down()), colours)
                       .droppable_tail(p.pad16));
     out.push_back(valid("rgb24_top_down", kForm, bmp_file(colours, Layout(40, 24).top_down()), colours)
@@ -467,9 +478,17 @@ void add_copied(std::vector<BmpSample> &out, const Pictures &p)
                       .droppable_tail(p.pad16));
     out.push_back(valid("v5_bitfields32_8888", kForm,
                         bmp_file(colours, Layout(124, 32).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)), colours));
-    out.push_back(valid("v5_pal1", kForm, bmp_file(p.two, Layout(124, 1)), colours_of(p.two)));
-    out.push_back(valid("v5_pal4", kForm, bmp_file(p.sixteen, Layout(124, 4)), colours_of(p.sixteen)));
-    out.push_back(valid("v5_pal8", kForm, bmp_file(p.eight, Layout(124, 8)), colours_of(p.eight)));
+    out.push_back(valid("v5_pal1", kForm, bmp_file(p.two, Layout(124, 1)), colours_of(p.two))
+                      .droppable_tail(p.pad1));
+    out.push_back(valid("v5_pal4", kForm, bmp_file(p.sixteen, Layout(124, 4)), colours_of(p.sixteen))
+                      .droppable_tail(p.pad4));
+    out.push_back(valid("v5_pal8", kForm, bmp_file(p.eight, Layout(124, 8)), colours_of(p.eight))
+                      .droppable_tail(p.pad8));
+    // biClrUsed says 2, but the file holds all 8 entries before its
+    // pixels, which use them all: the palette is every entry there.
+    Bytes colours_used_2 = bmp_file(p.eight, Layout(124, 8));
+    set32(colours_used_2, kColoursUsedAt, 2);
+    out.push_back(valid("v5_pal8_colours_used_2", kForm, colours_used_2, colours_of(p.eight)).droppable_tail(p.pad8));
     // RLE under V5 with its colour space calibrated, its fields 0.
     out.push_back(valid("v5_rle8", kForm, bmp_file(p.eight, Layout(124, 8).calibrated().rle()), colours_of(p.eight)));
     out.push_back(
@@ -478,12 +497,14 @@ void add_copied(std::vector<BmpSample> &out, const Pictures &p)
     out.push_back(valid("v5_rgb24_top_down", kForm, bmp_file(colours, Layout(124, 24).top_down()), colours)
                       .droppable_tail(p.pad24));
     out.push_back(valid("v5_pal8_top_down", kForm, bmp_file(p.eight, Layout(124, 8).top_down()), colours_of(p.eight))
-                      .also(kMemcheck));
+                      .also(kMemcheck)
+                      .droppable_tail(p.pad8));
     // Pixels past where the reader starts them.
     out.push_back(valid("bitfields16_565_gap", kForm,
                         bmp_file(colours, Layout(40, 16).masks(0xF800, 0x07E0, 0x001F).gap(6)), colours)
                       .droppable_tail(p.pad16));
-    out.push_back(valid("v5_pal8_gap", kForm, bmp_file(p.eight, Layout(124, 8).gap(10)), colours_of(p.eight)));
+    out.push_back(valid("v5_pal8_gap", kForm, bmp_file(p.eight, Layout(124, 8).gap(10)), colours_of(p.eight))
+                      .droppable_tail(p.pad8));
     out.push_back(valid("v5_bitfields32_gap", kForm,
                         bmp_file(colours, Layout(124, 32).masks(0xFF0000, 0xFF00, 0xFF).gap(8)), colours)
                       .also(kMemcheck));
@@ -587,7 +608,7 @@ BmpSample mask_layout_sample(const MaskLayout &mask_layout, int bits, std::size_
                                                     info_size == 108 ? 4 : 5) + "_";
     return valid(header + "bitfields" + std::to_string(bits) + "_" + mask_layout.layout, Form::decoded,
                  bmp_file(colours, layout), through_masks(colours, masks))
-        .droppable_tail(row_padding(colours, bits))
+        .droppable_tail(row_padding(colours.width, bits))
         .runs(mask_layout.runs);
 }
 
@@ -623,7 +644,7 @@ void add_decoded(std::vector<BmpSample> &out, const Pictures &p)
                       .also(kMemcheck));
     out.push_back(valid("pal2_three_colours", kForm, bmp_file(p.three_colours, Layout(40, 2)),
                         colours_of(p.three_colours))
-                      .droppable_tail(1));
+                      .droppable_tail(row_padding(p.three_colours.width, 2)));
     out.push_back(valid("pal2_top_down", kForm, bmp_file(p.four_colours, Layout(40, 2).top_down()),
                         colours_of(p.four_colours))
                       .droppable_tail(p.pad2));
@@ -636,8 +657,10 @@ void add_decoded(std::vector<BmpSample> &out, const Pictures &p)
     out.push_back(valid("os2v2_16_rgb24", kForm, bmp_file(colours, Layout(16, 24).os2()), colours)
                       .droppable_tail(p.pad24)
                       .also(kMemcheck));
-    out.push_back(valid("os2v2_16_pal1", kForm, bmp_file(p.two, Layout(16, 1).os2()), colours_of(p.two)));
-    out.push_back(valid("os2v2_pal8", kForm, bmp_file(p.eight, Layout(64, 8).os2()), colours_of(p.eight)));
+    out.push_back(valid("os2v2_16_pal1", kForm, bmp_file(p.two, Layout(16, 1).os2()), colours_of(p.two))
+                      .droppable_tail(p.pad1));
+    out.push_back(valid("os2v2_pal8", kForm, bmp_file(p.eight, Layout(64, 8).os2()), colours_of(p.eight))
+                      .droppable_tail(p.pad8));
     out.push_back(valid("os2v2_pal2", kForm, bmp_file(p.four_colours, Layout(64, 2).os2()), colours_of(p.four_colours))
                       .droppable_tail(p.pad2));
     out.push_back(valid("os2v2_rgb24_top_down", kForm, bmp_file(colours, Layout(64, 24).os2().top_down()), colours)
@@ -708,7 +731,7 @@ const RleEncoding kRleEncodings[] = {{8, "RLE8"}, {4, "RLE4"}};
 // malformed.
 void add_faulty(std::vector<BmpSample> &out, const Pictures &p)
 {
-    constexpr Form kPlain = Form::passed_through;
+    constexpr Form kPlain = Form::plain;
     auto add = [&out](const Row &made) { out.push_back(made); };
 
     // RLE streams. The bottom row is the last in the bitmap's memory, so
@@ -1010,7 +1033,7 @@ void add_by_depth(std::vector<BmpSample> &out)
     // 32 bits takes 1 + 4 bytes a pixel, each bitmap with a line pointer a
     // row. The margins are wide enough for either pointer size.
     constexpr std::int32_t kBudget = std::int32_t(kBmpLoadBudget);
-    constexpr Form kPlain = Form::passed_through;
+    constexpr Form kPlain = Form::plain;
 
     // 2^30 pixels: past the budget even as one 8-bit bitmap, though it
     // fits Allegro's int arithmetic.
@@ -1035,9 +1058,10 @@ void add_by_depth(std::vector<BmpSample> &out)
     // 8 bits.
     out.push_back(by_depth("rle8_line_pointers_counted", kPlain, blank_rle8(1, kBudget / 11), {{8, true}, {32, false}}));
     out.push_back(by_depth("rle8_4000x3000", kPlain, blank_rle8(4000, 3000), {{8, true}, {16, true}, {24, true}, {32, true}}));
-    // At the budget with 1.5 MiB of bytes after the stream: within it as
-    // it is, past it with the V5 header, whose copy holds them again
-    // beside the file. The file's size counts them under the V5 header.
+    // At the budget with 1.5 MiB of bytes after the stream, whatever the
+    // header: the copy leaves them out, and the file's bytes are freed
+    // before the reader's bitmap is made. The file's size counts them
+    // under the V5 header.
     constexpr std::size_t kTail = 3 << 19;
     out.push_back(by_depth("rle8_at_budget_with_tail", kPlain, resized(at_budget, at_budget.size() + kTail), {{8, true}}));
     Bytes v5_tail = bmp_file(
@@ -1045,7 +1069,7 @@ void add_by_depth(std::vector<BmpSample> &out)
         {0x00, 0x01});
     v5_tail.resize(v5_tail.size() + kTail);
     set32(v5_tail, kFileSizeAt, std::uint32_t(v5_tail.size()));
-    out.push_back(by_depth("v5_rle8_at_budget_with_tail", Form::copied, v5_tail, {{8, false}}));
+    out.push_back(by_depth("v5_rle8_at_budget_with_tail", Form::copied, v5_tail, {{8, true}, {16, false}}));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ enum class SampleKind {
 
 // What the BMP module's plain copy, which Allegro's reader gets, makes of the file.
 enum class Form {
-    passed_through,  // the file as it is: already in the plain form, which Allegro's reader reads too
+    plain,           // already in the plain form, which Allegro's reader reads as it is too
     turned_over,     // plain but for its top-down rows: copied bottom-up
     copied,          // copied into the plain form: a newer header, pixels elsewhere, RLE rows to the padding
     decoded,         // decoded into plain rows: 2-bit, OS/2 2.x, RLE24, masks the reader doesn't take
@@ -43,12 +43,11 @@ struct DepthOutcome {
 struct BmpSample {
     std::string name;
     SampleKind kind = SampleKind::valid;
-    Form form = Form::passed_through;
+    Form form = Form::plain;
     unsigned runs = 0;  // Run flags
     Bytes bytes;
     // valid: the expected colours, top row first, and the last row's
-    // padding, which a 16-, 24- or 32-bit file may lack: the plain copy
-    // holds it. At 1, 4 and 8 bits the file must hold it.
+    // padding, which an uncompressed file may lack: the plain copy holds it.
     std::optional<Picture> picture;
     std::size_t droppable_tail = 0;
     // faulty: what is malformed and what plain Allegro does with it, and

@@ -57,8 +57,8 @@ TEST_P(ValidOnScreen, IsDrawnOverCyanAndAKeyEndsIt)
 
 // The forms Allegro's reader reads, as they are or copied; one instance
 // per form, as two samples of different forms may share a name.
-INSTANTIATE_TEST_SUITE_P(PassedThrough, ValidOnScreen,
-                         testing::ValuesIn(samples_with({SampleKind::valid, {Form::passed_through}, kX11})),
+INSTANTIATE_TEST_SUITE_P(Plain, ValidOnScreen,
+                         testing::ValuesIn(samples_with({SampleKind::valid, {Form::plain}, kX11})),
                          [](const auto &info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(TurnedOver, ValidOnScreen,
                          testing::ValuesIn(samples_with({SampleKind::valid, {Form::turned_over}, kX11})),
