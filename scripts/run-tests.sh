@@ -101,22 +101,23 @@ run_tests() {
     local tree=$1
     shift
     echo "== Tests in $tree"
-    (cd "$here/../$tree" && ctest --output-on-failure --parallel "$parallel" "$@" "${ctest_args[@]}") ||
-        failed+=("$tree")
+    (cd "$here/../$tree" && ctest --output-on-failure --parallel "$parallel" "$@") || failed+=("$tree")
 }
-ctest_args=("$@")
 # web.timing measures the page with no other test running, so it waits
-# until the other trees have built too.
-run_tests build -E '^web\.timing$'
+# until the other trees have built too, and runs by itself if the
+# arguments select it (a later -R replaces an earlier one).
+run_tests build -E '^web\.timing$' "$@"
 if ! wait "$trees_build"; then
     cat "$trees_log" >&2
     echo "build-debian-allegro or build-debug-library didn't build" >&2
     exit 1
 fi
-run_tests build -R '^web\.timing$'
+if (cd "$here/../build" && ctest -N -R '^web\.timing$' "$@" | grep -q 'Test *#[0-9]*: web\.timing$'); then
+    run_tests build -R '^web\.timing$'
+fi
 # The behaviour tables (tests/*_test.cpp) by the names of their suites.
-run_tests build-debian-allegro -L x11 -R '^(Depths|Uncovered|Palette|Sizes|Args|Keys|Inputs|Wait|NoDisplay|Preloaded|Images)/'
-run_tests build-debug-library
+run_tests build-debian-allegro -L x11 -R '^(Depths|Uncovered|Palette|Sizes|Args|Keys|Inputs|Wait|NoDisplay|Preloaded|Images)/' "$@"
+run_tests build-debug-library "$@"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Tests failed in: ${failed[*]}" >&2
     exit 1
