@@ -27,15 +27,7 @@ ExternalProject_Add(allegro_debug_build
   UPDATE_COMMAND ""
   LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
 
-# The headers appear only when the build has run, but the target must name
-# its include folder now.
-file(MAKE_DIRECTORY ${allegro_debug_prefix}/include)
-
-add_library(allegro_debug SHARED IMPORTED GLOBAL)
-set_target_properties(allegro_debug PROPERTIES
-  IMPORTED_LOCATION ${allegro_debug_library}
-  INTERFACE_INCLUDE_DIRECTORIES ${allegro_debug_prefix}/include)
-add_dependencies(allegro_debug allegro_debug_build)
+import_allegro_build(allegro_debug SHARED ${allegro_debug_library} ${allegro_debug_prefix})
 
 add_library(allegro INTERFACE)
 target_link_libraries(allegro INTERFACE allegro_debug)

@@ -41,15 +41,7 @@ ExternalProject_Add(allegro_linux_build
 # A change to our list of changes makes a fresh copy and a rebuild.
 ExternalProject_Add_StepDependencies(allegro_linux_build download ${allegro_linux_changes})
 
-# The headers appear only when the build has run, but the target must name
-# its include folder now.
-file(MAKE_DIRECTORY ${allegro_linux_prefix}/include)
-
-add_library(allegro_linux STATIC IMPORTED GLOBAL)
-set_target_properties(allegro_linux PROPERTIES
-  IMPORTED_LOCATION ${allegro_linux_library}
-  INTERFACE_INCLUDE_DIRECTORIES ${allegro_linux_prefix}/include)
-add_dependencies(allegro_linux allegro_linux_build)
+import_allegro_build(allegro_linux STATIC ${allegro_linux_library} ${allegro_linux_prefix})
 
 add_library(allegro INTERFACE)
 target_compile_definitions(allegro INTERFACE ALLEGRO_STATICLINK)

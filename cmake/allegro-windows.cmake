@@ -65,15 +65,7 @@ ExternalProject_Add(allegro_windows_build
 # A change to our list of changes makes a fresh copy and a rebuild.
 ExternalProject_Add_StepDependencies(allegro_windows_build download ${allegro_windows_changes})
 
-# The headers appear only when the build has run, but the target must name
-# its include folder now.
-file(MAKE_DIRECTORY ${allegro_windows_prefix}/include)
-
-add_library(allegro_windows STATIC IMPORTED GLOBAL)
-set_target_properties(allegro_windows PROPERTIES
-  IMPORTED_LOCATION ${allegro_windows_library}
-  INTERFACE_INCLUDE_DIRECTORIES ${allegro_windows_prefix}/include)
-add_dependencies(allegro_windows allegro_windows_build)
+import_allegro_build(allegro_windows STATIC ${allegro_windows_library} ${allegro_windows_prefix})
 
 add_library(allegro INTERFACE)
 target_compile_definitions(allegro INTERFACE ALLEGRO_STATICLINK)
