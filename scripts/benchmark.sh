@@ -17,8 +17,7 @@ source scripts/packages.sh
 
 if [ "${1:-}" = --wait ]; then
     rounds=${2:-5}
-    scripts/install-packages.sh "${build_packages[@]}" "${harness_packages[@]}" \
-        "${allegro_source_packages[@]}" "${benchmark_packages[@]}"
+    scripts/install-packages.sh "${build_packages[@]}" "${harness_packages[@]}" "${benchmark_packages[@]}"
     cmake -S . -B build-bench -DMAGIC_PINK_BENCHMARK=ON -DBUILD_TESTING=ON \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build-bench --target magic_pink demo_costs raw_xlib_demo --parallel "$(nproc)"

@@ -2,11 +2,14 @@
 # place; the scripts source this and hand the lists they need to
 # install-packages.sh.
 
+# Allegro built from Debian's source for Linux (the default build, and
+# its debugging configuration): the X11 extensions Debian's own build uses.
+allegro_source_packages=(libx11-dev libxext-dev libxcursor-dev libxpm-dev libxxf86vm-dev)
+
 # The demo itself: by default against the Allegro built here from
-# Debian's source, which needs the X11 extensions Debian's own build uses;
-# with -DMAGIC_PINK_DEBIAN_ALLEGRO=ON against Debian's liballegro4-dev.
-build_packages=(g++ make cmake pkg-config libx11-dev libxext-dev libxcursor-dev libxpm-dev libxxf86vm-dev
-                liballegro4-dev)
+# Debian's source; with -DMAGIC_PINK_DEBIAN_ALLEGRO=ON against Debian's
+# liballegro4-dev.
+build_packages=(g++ make cmake pkg-config "${allegro_source_packages[@]}" liballegro4-dev)
 
 # The test harness in build/: GoogleTest, Xlib, XTest and Xvfb. The
 # no-X tests (label unit) and the screenshots need no more than this.
@@ -14,10 +17,6 @@ harness_packages=(libgtest-dev libx11-dev libxtst-dev xvfb)
 
 # The rest of the native tests: memcheck, and the real BMP writers.
 native_test_packages=(valgrind imagemagick graphicsmagick python3-pil netpbm)
-
-# Allegro built from Debian's source for Linux (the default build, and
-# its debugging configuration): the X11 extensions Debian's own build uses.
-allegro_source_packages=(libx11-dev libxext-dev libxcursor-dev libxpm-dev libxxf86vm-dev)
 
 # The Windows builds: the MinGW-w64 cross compilers, one per
 # architecture (see windows_compiler_package), and zip for the release.

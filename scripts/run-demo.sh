@@ -23,7 +23,6 @@ packages=("${build_packages[@]}" "${harness_packages[@]}")
 build_dir=build
 first_options=()
 if $debug_library; then
-    packages+=("${allegro_source_packages[@]}")
     build_dir=build-debug-library
     first_options=(-DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug)
 fi

@@ -56,7 +56,7 @@ $busy && load_packages=("${busy_packages[@]}")
 # shellcheck disable=SC2046  # web_node_packages: none, or two words
 "$here/install-packages.sh" --add-architecture "$wine_architecture" \
     "${build_packages[@]}" "${harness_packages[@]}" "${native_test_packages[@]}" \
-    "${allegro_source_packages[@]}" "${windows_packages[@]}" \
+    "${windows_packages[@]}" \
     "$(windows_compiler_package i686)" "$(windows_compiler_package x86_64)" "${wine_packages[@]}" \
     "${web_packages[@]}" "${web_test_packages[@]}" $(web_node_packages) "${load_packages[@]}"
 
