@@ -61,22 +61,9 @@ set_property(TARGET magic_pink PROPERTY RULE_LAUNCH_LINK
 # module, from its own library files.
 set(emscripten_runtime ${EMSCRIPTEN_ROOT_PATH}/src/library.js)
 set(title "magic_pink ${PROJECT_VERSION} for web browsers: the licences of magic_pink.html")
-add_custom_command(
-  OUTPUT ${web_release_dir}/LICENSES.txt
-  COMMAND ${CMAKE_COMMAND}
-    -DMAP=${link_trace} -DFORMAT=trace
-    -DBUILD_DIR=${CMAKE_BINARY_DIR}
-    -DALLEGRO_LIBRARY=$<TARGET_FILE:allegro_web>
-    -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-    -DPROGRAM_NAME=magic_pink.html
-    -DEXTRA_FILES=${emscripten_runtime}
-    -DLINE_ENDS=LF
-    "-DTITLE=${title}"
-    -DOUT=${web_release_dir}/LICENSES.txt
-    -P ${CMAKE_CURRENT_LIST_DIR}/licenses-from-link-map.cmake
-  DEPENDS magic_pink ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/licenses-from-link-map.cmake
-  COMMENT "Writing LICENSES.txt from the link's trace"
-  VERBATIM)
+include(${CMAKE_CURRENT_LIST_DIR}/licenses.cmake)
+add_licenses_text(${web_release_dir}/LICENSES.txt ${link_trace} $<TARGET_FILE:allegro_web> "${title}"
+  -DFORMAT=trace -DPROGRAM_NAME=magic_pink.html -DEXTRA_FILES=${emscripten_runtime} -DLINE_ENDS=LF)
 
 add_custom_target(release ALL
   DEPENDS ${web_release_dir}/magic_pink.html ${web_release_dir}/LICENSES.txt)

@@ -43,19 +43,9 @@ configure_file(${PROJECT_SOURCE_DIR}/docs/windows-README.txt ${release_dir}/READ
   @ONLY NEWLINE_STYLE CRLF)
 
 set(title "magic_pink ${PROJECT_VERSION} for Windows, ${release_bits}-bit: the licences of magic_pink.exe")
-add_custom_command(
-  OUTPUT ${release_dir}/LICENSES.txt
-  COMMAND ${CMAKE_COMMAND}
-    -DMAP=${link_map}
-    -DBUILD_DIR=${CMAKE_BINARY_DIR}
-    -DALLEGRO_LIBRARY=$<TARGET_PROPERTY:allegro_windows,IMPORTED_LOCATION>
-    -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-    "-DTITLE=${title}"
-    -DOUT=${release_dir}/LICENSES.txt
-    -P ${CMAKE_CURRENT_LIST_DIR}/licenses-from-link-map.cmake
-  DEPENDS magic_pink ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/licenses-from-link-map.cmake
-  COMMENT "Writing LICENSES.txt from the link's map"
-  VERBATIM)
+include(${CMAKE_CURRENT_LIST_DIR}/licenses.cmake)
+add_licenses_text(${release_dir}/LICENSES.txt ${link_map} $<TARGET_PROPERTY:allegro_windows,IMPORTED_LOCATION>
+  "${title}")
 
 if(release_suffix)
   set(strip_or_copy ${CMAKE_COMMAND} -E copy $<TARGET_FILE:magic_pink> ${release_dir}/magic_pink.exe)
