@@ -7,8 +7,6 @@
 # library, defines ALLEGRO_STATICLINK as the library's headers expect of
 # a static link, and brings in the libraries it calls.
 
-include(ExternalProject)
-
 set(MAGIC_PINK_ALLEGRO_SOURCE_HINT
   "To build against Debian's liballegro4-dev instead, configure with -DMAGIC_PINK_DEBIAN_ALLEGRO=ON.")
 include(${CMAKE_CURRENT_LIST_DIR}/allegro-source.cmake)
@@ -16,32 +14,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/allegro-source.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/allegro-x11-options.cmake)
 find_package(Threads REQUIRED)
 
-set(allegro_linux_changed_source ${CMAKE_BINARY_DIR}/allegro-linux-source)
 set(allegro_linux_prefix ${CMAKE_BINARY_DIR}/allegro-linux)
-set(allegro_linux_library ${allegro_linux_prefix}/lib/liballeg.a)
-set(allegro_linux_changes ${CMAKE_CURRENT_LIST_DIR}/allegro-source-changes.cmake)
-
-ExternalProject_Add(allegro_linux_build
-  # The fetched source stays as Debian ships it; the build reads a copy
-  # with our changes.
-  DOWNLOAD_COMMAND ${CMAKE_COMMAND}
-    -DFROM=${MAGIC_PINK_ALLEGRO_SOURCE_DIR}
-    -DTO=${allegro_linux_changed_source}
-    -DFOR=linux
-    -P ${allegro_linux_changes}
-  SOURCE_DIR ${allegro_linux_changed_source}
-  INSTALL_DIR ${allegro_linux_prefix}
-  CMAKE_ARGS
-    -DCMAKE_BUILD_TYPE=Release
-    -DSHARED=OFF
-    ${allegro_x11_core_options}
-  BUILD_BYPRODUCTS ${allegro_linux_library}
-  UPDATE_COMMAND ""
-  LOG_DOWNLOAD ON LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
-# A change to our list of changes makes a fresh copy and a rebuild.
-ExternalProject_Add_StepDependencies(allegro_linux_build download ${allegro_linux_changes})
-
-import_allegro_build(allegro_linux STATIC ${allegro_linux_library} ${allegro_linux_prefix})
+add_changed_allegro_build(allegro_linux linux ${allegro_linux_prefix} ${allegro_linux_prefix}/lib/liballeg.a
+  -DCMAKE_BUILD_TYPE=Release
+  -DSHARED=OFF
+  ${allegro_x11_core_options})
 
 add_library(allegro INTERFACE)
 target_compile_definitions(allegro INTERFACE ALLEGRO_STATICLINK)

@@ -3,7 +3,9 @@
 # of Debian's package, fetched (once, into .cache/) by
 # scripts/fetch-allegro-source.sh. The includer may set
 # MAGIC_PINK_ALLEGRO_SOURCE_HINT to what the user can do instead. Then
-# import_allegro_build(), which each of those builds calls.
+# the two functions those builds call.
+
+include(ExternalProject)
 
 set(MAGIC_PINK_ALLEGRO_SOURCE_DIR "" CACHE PATH
   "Allegro 4.4's unpacked source (empty: fetch it with scripts/fetch-allegro-source.sh)")
@@ -31,4 +33,28 @@ function(import_allegro_build name kind library prefix)
     IMPORTED_LOCATION ${library}
     INTERFACE_INCLUDE_DIRECTORIES ${prefix}/include)
   add_dependencies(${name} ${name}_build)
+endfunction()
+
+# The ExternalProject <name>_build: Allegro built from a copy of the
+# fetched source with our changes for <platform> (windows or linux: see
+# allegro-source-changes.cmake), with the CMake arguments that follow,
+# installed into <prefix>; and the imported target <name> of the static
+# <library> it installs there. The fetched source stays as Debian ships it.
+function(add_changed_allegro_build name platform prefix library)
+  set(changes ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/allegro-source-changes.cmake)
+  ExternalProject_Add(${name}_build
+    DOWNLOAD_COMMAND ${CMAKE_COMMAND}
+      -DFROM=${MAGIC_PINK_ALLEGRO_SOURCE_DIR}
+      -DTO=${prefix}-source
+      -DFOR=${platform}
+      -P ${changes}
+    SOURCE_DIR ${prefix}-source
+    INSTALL_DIR ${prefix}
+    CMAKE_ARGS ${ARGN}
+    BUILD_BYPRODUCTS ${library}
+    UPDATE_COMMAND ""
+    LOG_DOWNLOAD ON LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
+  # A change to our list of changes makes a fresh copy and a rebuild.
+  ExternalProject_Add_StepDependencies(${name}_build download ${changes})
+  import_allegro_build(${name} STATIC ${library} ${prefix})
 endfunction()

@@ -13,8 +13,6 @@
 # The library is built from a copy of the source with a few changes of
 # ours applied by cmake/allegro-source-changes.cmake; see that file.
 
-include(ExternalProject)
-
 # No build folder's path in what is built, so that one commit gives the
 # same bytes from any folder: the debugging builds' symbols and any
 # __FILE__ name their sources from the top of their tree. The same for
@@ -35,37 +33,17 @@ else()
   message(FATAL_ERROR "MAGIC_PINK_ALLEGRO_BUILD_TYPE is Release or Debug, not '${MAGIC_PINK_ALLEGRO_BUILD_TYPE}'")
 endif()
 
-set(allegro_windows_changed_source ${CMAKE_BINARY_DIR}/allegro-windows-source)
 set(allegro_windows_prefix ${CMAKE_BINARY_DIR}/allegro-windows)
-set(allegro_windows_library
-  ${allegro_windows_prefix}/lib/lib${allegro_windows_library_name}.a)
-set(allegro_windows_changes ${CMAKE_CURRENT_LIST_DIR}/allegro-source-changes.cmake)
-
-ExternalProject_Add(allegro_windows_build
-  # The fetched source stays as Debian ships it; the build reads a copy
-  # with our changes.
-  DOWNLOAD_COMMAND ${CMAKE_COMMAND}
-    -DFROM=${MAGIC_PINK_ALLEGRO_SOURCE_DIR}
-    -DTO=${allegro_windows_changed_source}
-    -P ${allegro_windows_changes}
-  SOURCE_DIR ${allegro_windows_changed_source}
-  INSTALL_DIR ${allegro_windows_prefix}
-  CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
-    -DCMAKE_BUILD_TYPE=${MAGIC_PINK_ALLEGRO_BUILD_TYPE}
-    "-DCMAKE_C_FLAGS=-ffile-prefix-map=<SOURCE_DIR>=. -ffile-prefix-map=<BINARY_DIR>=."
-    -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>
-    -DCMAKE_INSTALL_MESSAGE=NEVER
-    -DSHARED=OFF
-    -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF
-    -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF
-  BUILD_BYPRODUCTS ${allegro_windows_library}
-  UPDATE_COMMAND ""
-  LOG_DOWNLOAD ON LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
-# A change to our list of changes makes a fresh copy and a rebuild.
-ExternalProject_Add_StepDependencies(allegro_windows_build download ${allegro_windows_changes})
-
-import_allegro_build(allegro_windows STATIC ${allegro_windows_library} ${allegro_windows_prefix})
+set(allegro_windows_library ${allegro_windows_prefix}/lib/lib${allegro_windows_library_name}.a)
+add_changed_allegro_build(allegro_windows windows ${allegro_windows_prefix} ${allegro_windows_library}
+  -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+  -DCMAKE_BUILD_TYPE=${MAGIC_PINK_ALLEGRO_BUILD_TYPE}
+  "-DCMAKE_C_FLAGS=-ffile-prefix-map=<SOURCE_DIR>=. -ffile-prefix-map=<BINARY_DIR>=."
+  -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>
+  -DCMAKE_INSTALL_MESSAGE=NEVER
+  -DSHARED=OFF
+  -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF
+  -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF)
 
 add_library(allegro INTERFACE)
 target_compile_definitions(allegro INTERFACE ALLEGRO_STATICLINK)
