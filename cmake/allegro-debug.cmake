@@ -7,8 +7,6 @@
 # X11 extensions; no examples, tools, docs, tests, add-ons or sound. The
 # result is the target `allegro`, linking liballeg-debug.so.
 
-include(ExternalProject)
-
 include(${CMAKE_CURRENT_LIST_DIR}/allegro-source.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/allegro-x11-options.cmake)
 
