@@ -33,8 +33,8 @@ int cores()
 // The longest the clock goes between two looks at the load.
 constexpr std::chrono::milliseconds kLookEvery(100);
 
-}  // namespace
-
+// The share of a core each task ready to run gets now: 1 while there are
+// no more of them than cores, less beyond (from /proc/loadavg).
 double core_share()
 {
     // The fourth field is "ready/all": the tasks running or ready to run,
@@ -50,6 +50,8 @@ double core_share()
         return 1.0;
     return double(cores()) / ready;
 }
+
+}  // namespace
 
 Deadline::Deadline(std::chrono::milliseconds budget)
     : budget_(std::chrono::duration_cast<Clock::duration>(budget * time_scale())), last_look_(Clock::now())

@@ -39,9 +39,5 @@ private:
     mutable Clock::time_point last_look_;
 };
 
-// The share of a core each task ready to run gets now: 1 while there are
-// no more of them than cores, less beyond (from /proc/loadavg).
-double core_share();
-
 // The pause between two looks at something that has no event to wait on.
 void pause_between_polls();
