@@ -61,9 +61,8 @@ Bytes reader_bytes(const Bytes &bytes, int depth)
 // The plain copy of an accepted file.
 Bytes plain_copy(const Bytes &bytes)
 {
-    Bytes plain;
-    EXPECT_EQ(plain_bmp(bytes.data(), bytes.size(), 32, plain), std::nullopt);
-    return plain;
+    EXPECT_EQ(refusal(bytes, 32), std::nullopt);
+    return reader_bytes(bytes, 32);
 }
 
 // The demo's load, at `depth`.
@@ -132,33 +131,26 @@ void expect_loads_with_its_colours(const Bytes &bytes, const Picture &picture, i
 
 // ---- Valid files -------------------------------------------------------
 
-struct ValidCase {
-    BmpSample sample;
-    int depth;
-};
-
-// The valid samples of `form`, each at every depth.
-std::vector<ValidCase> at_every_depth(Form form)
+// The valid samples of `form`, each at every depth, where each loads.
+std::vector<SampleAtDepth> at_every_depth(Form form)
 {
-    std::vector<ValidCase> cases;
+    std::vector<SampleAtDepth> cases;
     for (const BmpSample &sample : samples_with({SampleKind::valid, {form}}))
         for (int depth : kDepths)
-            cases.push_back({sample, depth});
+            cases.push_back({sample, {depth, true}});
     return cases;
 }
 
-void PrintTo(const ValidCase &c, std::ostream *os) { *os << c.sample.name << " at " << c.depth; }
-
-std::string case_name(const testing::TestParamInfo<ValidCase> &info)
+std::string case_name(const testing::TestParamInfo<SampleAtDepth> &info)
 {
-    return info.param.sample.name + depth_suffix(info.param.depth);
+    return info.param.name();
 }
 
-class ValidBmpTest : public testing::TestWithParam<ValidCase> {};
+class ValidBmpTest : public testing::TestWithParam<SampleAtDepth> {};
 
 TEST_P(ValidBmpTest, IsAcceptedAndLoadsWithItsColours)
 {
-    expect_loads_with_its_colours(GetParam().sample.bytes, *GetParam().sample.picture, GetParam().depth);
+    expect_loads_with_its_colours(GetParam().sample.bytes, *GetParam().sample.picture, GetParam().outcome.depth);
 }
 
 // The demo's load of `bytes` at `depth` against load_bitmap() of `file`:
@@ -185,8 +177,8 @@ void expect_loads_as_load_bitmap(const Bytes &bytes, const TempBmp &file, int de
 TEST_P(ValidBmpTest, LoadsAsLoadBitmapLoadsTheFile)
 {
     const BmpSample &sample = GetParam().sample;
-    expect_loads_as_load_bitmap(sample.bytes, TempBmp(reader_bytes(sample.bytes, GetParam().depth)),
-                                GetParam().depth);
+    const int depth = GetParam().outcome.depth;
+    expect_loads_as_load_bitmap(sample.bytes, TempBmp(reader_bytes(sample.bytes, depth)), depth);
 }
 
 // Every byte of a valid file is read, up to its RLE stream's last marker
@@ -196,7 +188,7 @@ TEST_P(ValidBmpTest, LoadsAsLoadBitmapLoadsTheFile)
 TEST_P(ValidBmpTest, IsRefusedCutShortAnywhereButInItsLastPadding)
 {
     const BmpSample &sample = GetParam().sample;
-    const int depth = GetParam().depth;
+    const int depth = GetParam().outcome.depth;
     const std::size_t needed = sample.bytes.size() - sample.droppable_tail;
     for (std::size_t size = 0; size < sample.bytes.size(); ++size) {
         const Bytes cut(sample.bytes.begin(), sample.bytes.begin() + std::ptrdiff_t(size));
@@ -249,9 +241,8 @@ class Rewritten : public testing::TestWithParam<BmpSample> {};
 // copy of the copy is itself.
 TEST_P(Rewritten, IsCopiedIntoThePlainForm)
 {
-    const Bytes rewritten = plain_copy(GetParam().bytes);
-    ASSERT_GE(rewritten.size(), 54u) << "no copy";
-    const Bytes copy(rewritten.begin(), rewritten.end());
+    const Bytes copy = plain_copy(GetParam().bytes);
+    ASSERT_GE(copy.size(), 54u) << "no copy";
     EXPECT_EQ(get32(copy, kInfoSizeAt), 40u) << "info header size";
     EXPECT_GT(std::int32_t(get32(copy, kHeightAt)), 0) << "height";
     const std::uint32_t offset = get32(copy, kPixelOffsetAt);

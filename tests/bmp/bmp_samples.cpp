@@ -297,10 +297,6 @@ struct Pictures {
     const IndexedPicture greys = pattern(17, 3, 4, {kBlack, {85, 85, 85}, {170, 170, 170}, kWhite});
     const IndexedPicture four_colours = pattern(17, 3, 4, {kMagicPink, kRed, kGreen, kBlue});
     const IndexedPicture three_colours = pattern(9, 4, 3, {kYellow, kMagicPink, kCyan});
-    // The last row's padding of each picture at its depth.
-    const std::size_t pad16 = row_padding(colours.width, 16), pad24 = row_padding(colours.width, 24);
-    const std::size_t pad1 = row_padding(two.width, 1), pad2 = row_padding(greys.width, 2);
-    const std::size_t pad4 = row_padding(sixteen.width, 4), pad8 = row_padding(eight.width, 8);
 };
 
 const Pictures &pictures()
@@ -311,6 +307,28 @@ const Pictures &pictures()
 
 // ---- Valid files -------------------------------------------------------
 
+// The last row's padding of a file `width` pixels wide as `layout` lays it
+// out: none in RLE rows, which end at their end-of-line marker.
+std::size_t droppable_tail_of(int width, const BmpLayout &layout)
+{
+    return layout.rle ? 0 : row_padding(width, layout.bit_count);
+}
+
+// A valid file of `picture` as `layout` lays it out, showing the picture
+// (an indexed one in its palette's colours), its last row's padding
+// droppable.
+Row valid(std::string name, Form form, const Picture &picture, const Layout &layout)
+{
+    Row r = valid(std::move(name), form, bmp_file(picture, layout), picture);
+    return r.droppable_tail(droppable_tail_of(picture.width, layout));
+}
+
+Row valid(std::string name, Form form, const IndexedPicture &picture, const Layout &layout)
+{
+    Row r = valid(std::move(name), form, bmp_file(picture, layout), colours_of(picture));
+    return r.droppable_tail(droppable_tail_of(picture.width, layout));
+}
+
 // Uncompressed 1, 4, 8, 16, 24 and 32 bits, RLE8, RLE4, bitfields and
 // OS/2 headers, in the plain form already. The pictures use only colours
 // every depth shows exactly.
@@ -319,38 +337,27 @@ void add_plain(std::vector<BmpSample> &out, const Pictures &p)
     constexpr Form kForm = Form::plain;
     const Picture &colours = p.colours;
 
-    out.push_back(valid("rgb24", kForm, bmp_file(colours, Layout(40, 24)), colours)
-                      .droppable_tail(p.pad24)
-                      .also(kMemcheck));
-    out.push_back(valid("rgb24_os2", kForm, bmp_file(colours, Layout(12, 24)), colours).droppable_tail(p.pad24));
+    out.push_back(valid("rgb24", kForm, colours, Layout(40, 24)).also(kMemcheck));
+    out.push_back(valid("rgb24_os2", kForm, colours, Layout(12, 24)));
     // bfOffBits 0: every reader takes the pixels right after the header.
     out.push_back(valid("rgb24_offset_0", kForm, with_offset(bmp_file(colours, Layout(40, 24)), 0), colours)
-                      .droppable_tail(p.pad24));
-    out.push_back(valid("rgb16_555", kForm, bmp_file(colours, Layout(40, 16)), colours).droppable_tail(p.pad16));
-    out.push_back(valid("rgb32", kForm, bmp_file(colours, Layout(40, 32)), colours));
-    out.push_back(valid("rgb32_os2", kForm, bmp_file(colours, Layout(12, 32)), colours));
-    out.push_back(valid("pal1", kForm, bmp_file(p.two, Layout(40, 1).colours_used_zero()), colours_of(p.two))
-                      .droppable_tail(p.pad1));
-    out.push_back(valid("pal1_os2", kForm, bmp_file(p.two, Layout(12, 1).colours_used_zero()), colours_of(p.two))
-                      .droppable_tail(p.pad1));
-    out.push_back(valid("pal4", kForm, bmp_file(p.sixteen, Layout(40, 4).colours_used_zero()), colours_of(p.sixteen))
-                      .droppable_tail(p.pad4));
-    out.push_back(
-        valid("pal4_os2", kForm, bmp_file(p.sixteen, Layout(12, 4).colours_used_zero()), colours_of(p.sixteen))
-                      .droppable_tail(p.pad4));
-    out.push_back(valid("pal8", kForm, bmp_file(p.eight, Layout(40, 8)), colours_of(p.eight))
-                      .droppable_tail(p.pad8));
-    out.push_back(valid("pal8_os2", kForm, bmp_file(p.eight, Layout(12, 8).colours_used_zero()), colours_of(p.eight))
-                      .droppable_tail(p.pad8));
+                      .droppable_tail(row_padding(colours.width, 24)));
+    out.push_back(valid("rgb16_555", kForm, colours, Layout(40, 16)));
+    out.push_back(valid("rgb32", kForm, colours, Layout(40, 32)));
+    out.push_back(valid("rgb32_os2", kForm, colours, Layout(12, 32)));
+    out.push_back(valid("pal1", kForm, p.two, Layout(40, 1).colours_used_zero()));
+    out.push_back(valid("pal1_os2", kForm, p.two, Layout(12, 1).colours_used_zero()));
+    out.push_back(valid("pal4", kForm, p.sixteen, Layout(40, 4).colours_used_zero()));
+    out.push_back(valid("pal4_os2", kForm, p.sixteen, Layout(12, 4).colours_used_zero()));
+    out.push_back(valid("pal8", kForm, p.eight, Layout(40, 8)));
+    out.push_back(valid("pal8_os2", kForm, p.eight, Layout(12, 8).colours_used_zero()));
 
     // A 256-entry palette with the picture's colours at high indices.
     {
         IndexedPicture high = pattern(7, 3, 8, full_palette());
         for (auto &index : high.indices)
             index = std::uint8_t(index + 248);
-        out.push_back(
-            valid("pal8_256_colours", kForm, bmp_file(high, Layout(40, 8).colours_used_zero()), colours_of(high))
-                .droppable_tail(row_padding(high.width, 8)));
+        out.push_back(valid("pal8_256_colours", kForm, high, Layout(40, 8).colours_used_zero()));
     }
 
     // Runs of both kinds, an odd absolute run with its pad byte, a delta that
@@ -393,15 +400,10 @@ void add_plain(std::vector<BmpSample> &out, const Pictures &p)
                         rle_file(8, 2, 2, {0x02, 0x05, 0x00, 0x00, 0x02, 0x03, 0x00, 0x00}),
                         colours_of(indexed({{3, 3}, {5, 5}}, kPalette))));
 
-    out.push_back(valid("bitfields16_565", kForm, bmp_file(colours, Layout(40, 16).masks(0xF800, 0x07E0, 0x001F)),
-                        colours)
-                      .droppable_tail(p.pad16)
-                      .also(kMemcheck));
-    out.push_back(valid("bitfields16_555", kForm, bmp_file(colours, Layout(40, 16).masks(0x7C00, 0x03E0, 0x001F)),
-                        colours)
-                      .droppable_tail(p.pad16));
-    out.push_back(valid("bitfields32", kForm, bmp_file(colours, Layout(40, 32).masks(0xFF0000, 0x00FF00, 0x0000FF)),
-                        colours));
+    out.push_back(valid("bitfields16_565", kForm, colours,
+                        Layout(40, 16).masks(0xF800, 0x07E0, 0x001F)).also(kMemcheck));
+    out.push_back(valid("bitfields16_555", kForm, colours, Layout(40, 16).masks(0x7C00, 0x03E0, 0x001F)));
+    out.push_back(valid("bitfields32", kForm, colours, Layout(40, 32).masks(0xFF0000, 0x00FF00, 0x0000FF)));
 }
 
 // Valid files stored top-down (negative height) at every uncompressed
@@ -412,27 +414,17 @@ void add_top_down(std::vector<BmpSample> &out, const Pictures &p)
     constexpr Form kForm = Form::turned_over;
     const Picture &colours = p.colours;
 
-    out.push_back(valid("pal1_top_down", kForm, bmp_file(p.two, Layout(40, 1).colours_used_zero().top_down()),
-                        colours_of(p.two))
-                      .droppable_tail(p.pad1));
-    out.push_back(valid("pal4_top_down", kForm, bmp_file(p.sixteen, Layout(40, 4).colours_used_zero().top_down()),
-                        colours_of(p.sixteen))
-                      .also(kMemcheck)
-                      .droppable_tail(p.pad4));
-    out.push_back(valid("pal8_top_down", kForm, bmp_file(p.eight, Layout(40, 8).colours_used_zero().top_down()),
-                        colours_of(p.eight))
-                      .droppable_tail(p.pad8));
-    out.push_back(valid("rgb16_555_top_down", kForm, bmp_file(colours, Layout(40, 16).top_down()), colours)
-                      .droppable_tail(p.pad16));
-    out.push_back(valid("rgb24_top_down", kForm, bmp_file(colours, Layout(40, 24).top_down()), colours)
-                      .droppable_tail(p.pad24)
-                      .also(kMemcheck));
-    out.push_back(valid("rgb32_top_down", kForm, bmp_file(colours, Layout(40, 32).top_down()), colours));
-    out.push_back(valid("bitfields16_565_top_down", kForm,
-                        bmp_file(colours, Layout(40, 16).masks(0xF800, 0x07E0, 0x001F).top_down()), colours)
-                      .droppable_tail(p.pad16));
-    out.push_back(valid("bitfields32_top_down", kForm,
-                        bmp_file(colours, Layout(40, 32).masks(0xFF0000, 0x00FF00, 0x0000FF).top_down()), colours));
+    out.push_back(valid("pal1_top_down", kForm, p.two, Layout(40, 1).colours_used_zero().top_down()));
+    out.push_back(valid("pal4_top_down", kForm, p.sixteen,
+                        Layout(40, 4).colours_used_zero().top_down()).also(kMemcheck));
+    out.push_back(valid("pal8_top_down", kForm, p.eight, Layout(40, 8).colours_used_zero().top_down()));
+    out.push_back(valid("rgb16_555_top_down", kForm, colours, Layout(40, 16).top_down()));
+    out.push_back(valid("rgb24_top_down", kForm, colours, Layout(40, 24).top_down()).also(kMemcheck));
+    out.push_back(valid("rgb32_top_down", kForm, colours, Layout(40, 32).top_down()));
+    out.push_back(valid("bitfields16_565_top_down", kForm, colours,
+                        Layout(40, 16).masks(0xF800, 0x07E0, 0x001F).top_down()));
+    out.push_back(valid("bitfields32_top_down", kForm, colours,
+                        Layout(40, 32).masks(0xFF0000, 0x00FF00, 0x0000FF).top_down()));
 }
 
 // Valid files in forms the reader mishandles, which the BMP module copies
@@ -445,92 +437,56 @@ void add_copied(std::vector<BmpSample> &out, const Pictures &p)
     const Picture &colours = p.colours;
 
     // The newer headers, as GIMP, ImageMagick and GraphicsMagick write them.
-    out.push_back(valid("v5_rgb24", kForm, bmp_file(colours, Layout(124, 24)), colours)
-                      .droppable_tail(p.pad24)
-                      .also(kMemcheck));
-    out.push_back(valid("v4_rgb24", kForm, bmp_file(colours, Layout(108, 24)), colours).droppable_tail(p.pad24));
-    out.push_back(valid("v5_rgb16", kForm, bmp_file(colours, Layout(124, 16)), colours).droppable_tail(p.pad16));
-    out.push_back(valid("v5_rgb32", kForm, bmp_file(colours, Layout(124, 32)), colours));
-    out.push_back(valid("v2_bitfields16_565", kForm, bmp_file(colours, Layout(52, 16).masks(0xF800, 0x07E0, 0x001F)),
-                        colours)
-                      .droppable_tail(p.pad16));
-    out.push_back(valid("v3_bitfields16_565", kForm, bmp_file(colours, Layout(56, 16).masks(0xF800, 0x07E0, 0x001F)),
-                        colours)
-                      .droppable_tail(p.pad16));
-    out.push_back(valid("v3_bitfields16_1555", kForm,
-                        bmp_file(colours, Layout(56, 16).masks(0x7C00, 0x03E0, 0x001F, 0x8000)), colours)
-                      .droppable_tail(p.pad16));
-    out.push_back(valid("v3_bitfields16_x555", kForm, bmp_file(colours, Layout(56, 16).masks(0x7C00, 0x03E0, 0x001F)),
-                        colours)
-                      .droppable_tail(p.pad16));
-    out.push_back(valid("v3_bitfields32_8888", kForm,
-                        bmp_file(colours, Layout(56, 32).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)), colours)
-                      .also(kMemcheck));
-    out.push_back(valid("v3_bitfields32_x888", kForm, bmp_file(colours, Layout(56, 32).masks(0xFF0000, 0xFF00, 0xFF)),
-                        colours));
-    out.push_back(valid("v4_bitfields32_8888", kForm,
-                        bmp_file(colours, Layout(108, 32).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)), colours));
-    out.push_back(valid("v5_bitfields16_565", kForm,
-                        bmp_file(colours, Layout(124, 16).masks(0xF800, 0x07E0, 0x001F)), colours)
-                      .droppable_tail(p.pad16));
-    out.push_back(valid("v5_bitfields16_1555", kForm,
-                        bmp_file(colours, Layout(124, 16).masks(0x7C00, 0x03E0, 0x001F, 0x8000)), colours)
-                      .droppable_tail(p.pad16));
-    out.push_back(valid("v5_bitfields32_8888", kForm,
-                        bmp_file(colours, Layout(124, 32).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)), colours));
-    out.push_back(valid("v5_pal1", kForm, bmp_file(p.two, Layout(124, 1)), colours_of(p.two))
-                      .droppable_tail(p.pad1));
-    out.push_back(valid("v5_pal4", kForm, bmp_file(p.sixteen, Layout(124, 4)), colours_of(p.sixteen))
-                      .droppable_tail(p.pad4));
-    out.push_back(valid("v5_pal8", kForm, bmp_file(p.eight, Layout(124, 8)), colours_of(p.eight))
-                      .droppable_tail(p.pad8));
+    out.push_back(valid("v5_rgb24", kForm, colours, Layout(124, 24)).also(kMemcheck));
+    out.push_back(valid("v4_rgb24", kForm, colours, Layout(108, 24)));
+    out.push_back(valid("v5_rgb16", kForm, colours, Layout(124, 16)));
+    out.push_back(valid("v5_rgb32", kForm, colours, Layout(124, 32)));
+    out.push_back(valid("v2_bitfields16_565", kForm, colours, Layout(52, 16).masks(0xF800, 0x07E0, 0x001F)));
+    out.push_back(valid("v3_bitfields16_565", kForm, colours, Layout(56, 16).masks(0xF800, 0x07E0, 0x001F)));
+    out.push_back(valid("v3_bitfields16_1555", kForm, colours, Layout(56, 16).masks(0x7C00, 0x03E0, 0x001F, 0x8000)));
+    out.push_back(valid("v3_bitfields16_x555", kForm, colours, Layout(56, 16).masks(0x7C00, 0x03E0, 0x001F)));
+    out.push_back(valid("v3_bitfields32_8888", kForm, colours,
+                        Layout(56, 32).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)).also(kMemcheck));
+    out.push_back(valid("v3_bitfields32_x888", kForm, colours, Layout(56, 32).masks(0xFF0000, 0xFF00, 0xFF)));
+    out.push_back(valid("v4_bitfields32_8888", kForm, colours,
+                        Layout(108, 32).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)));
+    out.push_back(valid("v5_bitfields16_565", kForm, colours, Layout(124, 16).masks(0xF800, 0x07E0, 0x001F)));
+    out.push_back(valid("v5_bitfields16_1555", kForm, colours, Layout(124, 16).masks(0x7C00, 0x03E0, 0x001F, 0x8000)));
+    out.push_back(valid("v5_bitfields32_8888", kForm, colours,
+                        Layout(124, 32).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)));
+    out.push_back(valid("v5_pal1", kForm, p.two, Layout(124, 1)));
+    out.push_back(valid("v5_pal4", kForm, p.sixteen, Layout(124, 4)));
+    out.push_back(valid("v5_pal8", kForm, p.eight, Layout(124, 8)));
     // biClrUsed says 2, but the file holds all 8 entries before its
     // pixels, which use them all: the palette is every entry there.
     Bytes colours_used_2 = bmp_file(p.eight, Layout(124, 8));
     set32(colours_used_2, kColoursUsedAt, 2);
-    out.push_back(valid("v5_pal8_colours_used_2", kForm, colours_used_2, colours_of(p.eight)).droppable_tail(p.pad8));
+    out.push_back(valid("v5_pal8_colours_used_2", kForm, colours_used_2, colours_of(p.eight))
+                      .droppable_tail(row_padding(p.eight.width, 8)));
     // RLE under V5 with its colour space calibrated, its fields 0.
-    out.push_back(valid("v5_rle8", kForm, bmp_file(p.eight, Layout(124, 8).calibrated().rle()), colours_of(p.eight)));
-    out.push_back(
-        valid("v5_rle4", kForm, bmp_file(p.sixteen, Layout(124, 4).calibrated().rle()), colours_of(p.sixteen)));
+    out.push_back(valid("v5_rle8", kForm, p.eight, Layout(124, 8).calibrated().rle()));
+    out.push_back(valid("v5_rle4", kForm, p.sixteen, Layout(124, 4).calibrated().rle()));
     // Top-down under a newer header.
-    out.push_back(valid("v5_rgb24_top_down", kForm, bmp_file(colours, Layout(124, 24).top_down()), colours)
-                      .droppable_tail(p.pad24));
-    out.push_back(valid("v5_pal8_top_down", kForm, bmp_file(p.eight, Layout(124, 8).top_down()), colours_of(p.eight))
-                      .also(kMemcheck)
-                      .droppable_tail(p.pad8));
+    out.push_back(valid("v5_rgb24_top_down", kForm, colours, Layout(124, 24).top_down()));
+    out.push_back(valid("v5_pal8_top_down", kForm, p.eight, Layout(124, 8).top_down()).also(kMemcheck));
     // Pixels past where the reader starts them.
-    out.push_back(valid("bitfields16_565_gap", kForm,
-                        bmp_file(colours, Layout(40, 16).masks(0xF800, 0x07E0, 0x001F).gap(6)), colours)
-                      .droppable_tail(p.pad16));
-    out.push_back(valid("v5_pal8_gap", kForm, bmp_file(p.eight, Layout(124, 8).gap(10)), colours_of(p.eight))
-                      .droppable_tail(p.pad8));
-    out.push_back(valid("v5_bitfields32_gap", kForm,
-                        bmp_file(colours, Layout(124, 32).masks(0xFF0000, 0xFF00, 0xFF).gap(8)), colours)
-                      .also(kMemcheck));
+    out.push_back(valid("bitfields16_565_gap", kForm, colours, Layout(40, 16).masks(0xF800, 0x07E0, 0x001F).gap(6)));
+    out.push_back(valid("v5_pal8_gap", kForm, p.eight, Layout(124, 8).gap(10)));
+    out.push_back(valid("v5_bitfields32_gap", kForm, colours,
+                        Layout(124, 32).masks(0xFF0000, 0xFF00, 0xFF).gap(8)).also(kMemcheck));
     // RLE rows that run into their padding, as ImageMagick writes them.
-    out.push_back(valid("rle8_to_padding_5_wide", kForm, bmp_file(p.five, Layout(40, 8).rle().rle_to_padding()),
-                        colours_of(p.five)));
-    out.push_back(valid("rle8_to_padding_1_wide", kForm, bmp_file(p.one, Layout(40, 8).rle().rle_to_padding()),
-                        colours_of(p.one)));
-    out.push_back(valid("rle4_to_padding_5_wide", kForm, bmp_file(p.five, Layout(40, 4).rle().rle_to_padding()),
-                        colours_of(p.five)));
-    out.push_back(valid("v5_rle8_to_padding", kForm,
-                        bmp_file(p.five, Layout(124, 8).calibrated().rle().rle_to_padding()), colours_of(p.five))
-                      .also(kMemcheck));
+    out.push_back(valid("rle8_to_padding_5_wide", kForm, p.five, Layout(40, 8).rle().rle_to_padding()));
+    out.push_back(valid("rle8_to_padding_1_wide", kForm, p.one, Layout(40, 8).rle().rle_to_padding()));
+    out.push_back(valid("rle4_to_padding_5_wide", kForm, p.five, Layout(40, 4).rle().rle_to_padding()));
+    out.push_back(valid("v5_rle8_to_padding", kForm, p.five,
+                        Layout(124, 8).calibrated().rle().rle_to_padding()).also(kMemcheck));
 
     // From the faulty ones, where they were refused: bitfields with an
     // alpha mask (of 0, after the three), or a colour table, between the
     // masks and the pixels.
-    out.push_back(valid("bitfields16_alpha_mask", kForm,
-                        bmp_file(colours, Layout(40, 16).masks(0xF800, 0x07E0, 0x001F).gap(4)), colours)
-                      .droppable_tail(p.pad16));
-    out.push_back(valid("bitfields32_colour_table", kForm,
-                        bmp_file(colours, Layout(40, 32)
-                                              .masks(0xFF0000, 0x00FF00, 0x0000FF)
-                                              .palette({kRed, kBlue})
-                                              .colours_used_zero()),
-                        colours));
+    out.push_back(valid("bitfields16_alpha_mask", kForm, colours, Layout(40, 16).masks(0xF800, 0x07E0, 0x001F).gap(4)));
+    out.push_back(valid("bitfields32_colour_table", kForm, colours,
+                        Layout(40, 32).masks(0xFF0000, 0x00FF00, 0x0000FF).palette({kRed, kBlue}).colours_used_zero()));
     // BI_ALPHABITFIELDS: the alpha mask after the three, in a 40-byte
     // header; the pixels' alpha bits clear, as the plain 32-bit rows have them.
     out.push_back(valid("alpha_bitfields32", kForm,
@@ -608,7 +564,7 @@ BmpSample mask_layout_sample(const MaskLayout &mask_layout, int bits, std::size_
                                                     info_size == 108 ? 4 : 5) + "_";
     return valid(header + "bitfields" + std::to_string(bits) + "_" + mask_layout.layout, Form::decoded,
                  bmp_file(colours, layout), through_masks(colours, masks))
-        .droppable_tail(row_padding(colours.width, bits))
+        .droppable_tail(droppable_tail_of(colours.width, layout))
         .runs(mask_layout.runs);
 }
 
@@ -620,12 +576,10 @@ void add_mask_layouts(std::vector<BmpSample> &out, const Pictures &p)
     for (const MaskLayout &layout : kMaskLayouts32)
         out.push_back(mask_layout_sample(layout, 32, index++, p.colours));
 
-    out.push_back(valid("bitfields16_top_down", Form::decoded,
-                        bmp_file(p.colours, Layout(40, 16).masks("x4r4g4b4").top_down()), p.colours)
-                      .droppable_tail(p.pad16)
-                      .runs(0));
-    out.push_back(valid("bitfields32_top_down", Form::decoded,
-                        bmp_file(p.colours, Layout(56, 32).masks("a2r10g10b10").top_down()), p.colours));
+    out.push_back(valid("bitfields16_top_down", Form::decoded, p.colours,
+                        Layout(40, 16).masks("x4r4g4b4").top_down()).runs(0));
+    out.push_back(valid("bitfields32_top_down", Form::decoded, p.colours,
+                        Layout(56, 32).masks("a2r10g10b10").top_down()));
 }
 
 // Valid files in forms Allegro's reader has no code for, which the
@@ -637,37 +591,22 @@ void add_decoded(std::vector<BmpSample> &out, const Pictures &p)
     const Picture &colours = p.colours;
 
     // 2-bit palettes.
-    out.push_back(valid("pal2_grey", kForm, bmp_file(p.greys, Layout(40, 2)), colours_of(p.greys))
-                      .droppable_tail(p.pad2));
-    out.push_back(valid("pal2_colour", kForm, bmp_file(p.four_colours, Layout(40, 2)), colours_of(p.four_colours))
-                      .droppable_tail(p.pad2)
-                      .also(kMemcheck));
-    out.push_back(valid("pal2_three_colours", kForm, bmp_file(p.three_colours, Layout(40, 2)),
-                        colours_of(p.three_colours))
-                      .droppable_tail(row_padding(p.three_colours.width, 2)));
-    out.push_back(valid("pal2_top_down", kForm, bmp_file(p.four_colours, Layout(40, 2).top_down()),
-                        colours_of(p.four_colours))
-                      .droppable_tail(p.pad2));
-    out.push_back(valid("v5_pal2", kForm, bmp_file(p.greys, Layout(124, 2)), colours_of(p.greys))
-                      .droppable_tail(p.pad2));
+    out.push_back(valid("pal2_grey", kForm, p.greys, Layout(40, 2)));
+    out.push_back(valid("pal2_colour", kForm, p.four_colours, Layout(40, 2)).also(kMemcheck));
+    out.push_back(valid("pal2_three_colours", kForm, p.three_colours, Layout(40, 2)));
+    out.push_back(valid("pal2_top_down", kForm, p.four_colours, Layout(40, 2).top_down()));
+    out.push_back(valid("v5_pal2", kForm, p.greys, Layout(124, 2)));
     // OS/2 2.x: whole and cut to 16 bytes (no compression, a palette
     // of every index), uncompressed and RLE.
-    out.push_back(valid("os2v2_rgb24", kForm, bmp_file(colours, Layout(64, 24).os2()), colours)
-                      .droppable_tail(p.pad24));
-    out.push_back(valid("os2v2_16_rgb24", kForm, bmp_file(colours, Layout(16, 24).os2()), colours)
-                      .droppable_tail(p.pad24)
-                      .also(kMemcheck));
-    out.push_back(valid("os2v2_16_pal1", kForm, bmp_file(p.two, Layout(16, 1).os2()), colours_of(p.two))
-                      .droppable_tail(p.pad1));
-    out.push_back(valid("os2v2_pal8", kForm, bmp_file(p.eight, Layout(64, 8).os2()), colours_of(p.eight))
-                      .droppable_tail(p.pad8));
-    out.push_back(valid("os2v2_pal2", kForm, bmp_file(p.four_colours, Layout(64, 2).os2()), colours_of(p.four_colours))
-                      .droppable_tail(p.pad2));
-    out.push_back(valid("os2v2_rgb24_top_down", kForm, bmp_file(colours, Layout(64, 24).os2().top_down()), colours)
-                      .droppable_tail(p.pad24));
-    out.push_back(valid("os2v2_rle8", kForm, bmp_file(p.eight, Layout(64, 8).os2().rle()), colours_of(p.eight)));
-    out.push_back(valid("os2v2_rle24", kForm, bmp_file(colours, Layout(64, 24).os2().rle()), colours));
-    out.push_back(valid("os2v2_24_rle24", kForm, bmp_file(colours, Layout(24, 24).os2().rle()), colours));
+    out.push_back(valid("os2v2_rgb24", kForm, colours, Layout(64, 24).os2()));
+    out.push_back(valid("os2v2_16_rgb24", kForm, colours, Layout(16, 24).os2()).also(kMemcheck));
+    out.push_back(valid("os2v2_16_pal1", kForm, p.two, Layout(16, 1).os2()));
+    out.push_back(valid("os2v2_pal8", kForm, p.eight, Layout(64, 8).os2()));
+    out.push_back(valid("os2v2_pal2", kForm, p.four_colours, Layout(64, 2).os2()));
+    out.push_back(valid("os2v2_rgb24_top_down", kForm, colours, Layout(64, 24).os2().top_down()));
+    out.push_back(valid("os2v2_rle8", kForm, p.eight, Layout(64, 8).os2().rle()));
+    out.push_back(valid("os2v2_rle24", kForm, colours, Layout(64, 24).os2().rle()));
+    out.push_back(valid("os2v2_24_rle24", kForm, colours, Layout(24, 24).os2().rle()));
     // RLE24 with a run cut at the row's end (3 pixels' rows pad to 4), an
     // odd absolute run with its pad byte, a delta within the top row, and
     // the pixels no run reaches black.
@@ -688,11 +627,9 @@ void add_decoded(std::vector<BmpSample> &out, const Pictures &p)
     }
     // Refused before as masks Allegro's reader doesn't take: ffmpeg's
     // 4-4-4-4 under V5, red in the top byte, 5-6-5 in a 32-bit pixel.
-    out.push_back(valid("v5_bitfields16_4444", kForm, bmp_file(colours, Layout(124, 16).masks("a4r4g4b4")), colours)
-                      .droppable_tail(p.pad16)
-                      .also(kMemcheck));
-    out.push_back(valid("v5_bitfields32_rgba", kForm, bmp_file(colours, Layout(124, 32).masks("r8g8b8a8")), colours));
-    out.push_back(valid("bitfields32_565", kForm, bmp_file(colours, Layout(40, 32).masks("x16r5g6b5")), colours));
+    out.push_back(valid("v5_bitfields16_4444", kForm, colours, Layout(124, 16).masks("a4r4g4b4")).also(kMemcheck));
+    out.push_back(valid("v5_bitfields32_rgba", kForm, colours, Layout(124, 32).masks("r8g8b8a8")));
+    out.push_back(valid("bitfields32_565", kForm, colours, Layout(40, 32).masks("x16r5g6b5")));
 }
 
 // ---- Faulty files ------------------------------------------------------
