@@ -2,17 +2,15 @@
 // of its own does; a modifier or lock key alone and the window's close
 // request don't. Each table runs under every launcher.
 #include "launcher.h"
+#include "proc_threads.h"
 #include "test_pictures.h"
 #include "window_checks.h"
 
 #include <X11/keysym.h>
 
 #include <csignal>
-#include <dirent.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #ifndef MAGIC_PINK_ALLEGRO_POLLS
 #error "MAGIC_PINK_ALLEGRO_POLLS must say whether the Allegro linked waits by polling"
@@ -148,28 +146,16 @@ TEST_P(IgnoredInput, LeavesTheDemoRunningUntilARealKey)
 INSTANTIATE_TEST_SUITE_P(Inputs, IgnoredInput, testing::ValuesIn(input_runs()), LaunchedName());
 
 // The times the threads of `pid` have gone to sleep and woken, in all:
-// their voluntary context switches, from /proc. Preemptions, which a busy
-// machine adds, are not counted.
+// their voluntary context switches. Preemptions, which a busy machine
+// adds, are not counted. -1 if the process can't be read.
 long sleeps_of(pid_t pid)
 {
-    long sleeps = 0;
-    const std::string task = "/proc/" + std::to_string(pid) + "/task";
-    DIR *dir = opendir(task.c_str());
-    if (!dir)
+    const auto threads = thread_counters(pid);
+    if (threads.empty())
         return -1;
-    while (dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream status(task + "/" + entry->d_name + "/status");
-        for (std::string line; std::getline(status, line);) {
-            std::istringstream words(line);
-            std::string key;
-            long value = 0;
-            if (words >> key >> value && key == "voluntary_ctxt_switches:")
-                sleeps += value;
-        }
-    }
-    closedir(dir);
+    long sleeps = 0;
+    for (const auto &[tid, counters] : threads)
+        sleeps += counters.voluntary_switches;
     return sleeps;
 }
 
@@ -189,12 +175,12 @@ TEST_P(QuietWait, WakesAtMostFiftyTimesASecondWhileWaiting)
     ASSERT_NE(shown, nullptr);
     expect_picture(*shown, kDrawn, kEightBits);
     const long before = sleeps_of(shown->demo.pid());
+    ASSERT_GE(before, 0);
     const auto from = std::chrono::steady_clock::now();
     const auto early_exit = shown->demo.wait_exit(Deadline(2 * kStillRunningWatch));
     ASSERT_FALSE(early_exit) << "the demo ended before any key: " << early_exit->describe();
     const long wakeups = sleeps_of(shown->demo.pid()) - before;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-    ASSERT_GE(before, 0);
     EXPECT_LE(wakeups, 50 * seconds) << "wake-ups in " << seconds << " s of waiting";
     expect_key_ends_it(*shown, XK_q);
 }
