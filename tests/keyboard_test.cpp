@@ -159,10 +159,18 @@ long sleeps_of(pid_t pid)
     return sleeps;
 }
 
+// The cases that read the demo's process from /proc or signal it.
+Needs own_process()
+{
+    Needs needs;
+    needs.own_process = true;
+    return needs;
+}
+
 // While it waits for its key the demo sleeps: its threads wake at most 50
 // times a second in all, the timer thread's 36 among them, where a wait
 // that polls wakes about 2,000 times. The Linux build's process is read
-// directly, so only under the native launcher.
+// directly, so not under Wine or in the browser (own_process).
 class QuietWait : public LauncherTable<Alone> {};
 
 TEST_P(QuietWait, WakesAtMostFiftyTimesASecondWhileWaiting)
@@ -185,16 +193,7 @@ TEST_P(QuietWait, WakesAtMostFiftyTimesASecondWhileWaiting)
     expect_key_ends_it(*shown, XK_q);
 }
 
-std::vector<Launched<Alone>> native_only()
-{
-    std::vector<Launched<Alone>> out;
-    for (const Launched<Alone> &c : on_each_launcher())
-        if (c.launcher->kind == Launcher::Kind::native)
-            out.push_back(c);
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Wait, QuietWait, testing::ValuesIn(native_only()), LaunchedName());
+INSTANTIATE_TEST_SUITE_P(Wait, QuietWait, testing::ValuesIn(on_each_launcher(own_process())), LaunchedName());
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QuietWait);
 
 // Ended from outside while it sleeps in its wait: by SIGTERM, or by its X
@@ -202,7 +201,8 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QuietWait);
 // says so and dies of the signal; Xlib says the connection broke and
 // exits with 1. Where the Allegro linked sleeps on the X connection, its
 // background thread must wake for both, or the exit would hang on it.
-// Natively only: the signal goes to the demo's own process.
+// Not under Wine or in the browser: the signal goes to the demo's own
+// process (own_process).
 struct FromOutside {
     std::string name;
     bool server_goes;  // else a SIGTERM to the demo
@@ -265,11 +265,7 @@ std::vector<Launched<FromOutside>> from_outside_cases()
         {"sigterm", false, "Shutting down Allegro due to signal #15"},
         {"server_gone", true, "X connection to " /* the display's name follows */},
     };
-    std::vector<Launched<FromOutside>> out;
-    for (const Launched<FromOutside> &c : on_each_launcher(cases))
-        if (c.launcher->kind == Launcher::Kind::native)
-            out.push_back(c);
-    return out;
+    return on_each_launcher(cases, [](const FromOutside &) { return own_process(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Wait, EndedFromOutside, testing::ValuesIn(from_outside_cases()), LaunchedName());
