@@ -47,10 +47,8 @@ TEST_P(EndingKey, EndsTheDemoWithStatusZero)
     DemoOnScreen *shown = show(kDepth24.depth, options(image_of(RegionPicture::make())));
     ASSERT_NE(shown, nullptr);
     expect_picture(*shown, kDrawn, kEightBits);
-    if (item().quiet.count() > 0) {
-        const auto early_exit = shown->demo.wait_exit(Deadline(item().quiet));
-        ASSERT_FALSE(early_exit) << "the demo ended before any key: " << early_exit->describe();
-    }
+    if (item().quiet.count() > 0)
+        ASSERT_TRUE(still_running_after(shown->demo, item().quiet, "before any key"));
     expect_key_ends_it(*shown, item().keysym);
 }
 
@@ -136,8 +134,7 @@ TEST_P(IgnoredInput, LeavesTheDemoRunningUntilARealKey)
         for (std::size_t i = 0; i < input.steps.size(); ++i) {
             const std::string step = input.name + std::string(" step ") + std::to_string(i + 1);
             ASSERT_EQ(input.steps[i](*shown), "") << step;
-            const auto early_exit = shown->demo.wait_exit(Deadline(watch));
-            ASSERT_FALSE(early_exit) << "the demo ended after " << step << ": " << early_exit->describe();
+            ASSERT_TRUE(still_running_after(shown->demo, watch, "after " + step));
         }
     }
     expect_key_ends_it(*shown, XK_q);
@@ -185,8 +182,7 @@ TEST_P(QuietWait, WakesAtMostFiftyTimesASecondWhileWaiting)
     const long before = sleeps_of(shown->demo.pid());
     ASSERT_GE(before, 0);
     const auto from = std::chrono::steady_clock::now();
-    const auto early_exit = shown->demo.wait_exit(Deadline(2 * kStillRunningWatch));
-    ASSERT_FALSE(early_exit) << "the demo ended before any key: " << early_exit->describe();
+    ASSERT_TRUE(still_running_after(shown->demo, 2 * kStillRunningWatch, "before any key"));
     const long wakeups = sleeps_of(shown->demo.pid()) - before;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     EXPECT_LE(wakeups, 50 * seconds) << "wake-ups in " << seconds << " s of waiting";
@@ -239,8 +235,7 @@ TEST_P(EndedFromOutside, EndsTheWait)
         ASSERT_TRUE(drawn) << "the window never showed the picture";
     }
     // A quiet spell first, for the threads to fall asleep in the wait.
-    const auto early_exit = demo.wait_exit(Deadline(kStillRunningWatch));
-    ASSERT_FALSE(early_exit) << "the demo ended before anything came: " << early_exit->describe();
+    ASSERT_TRUE(still_running_after(demo, kStillRunningWatch, "before anything came"));
 
     kill(item().server_goes ? server.pid() : demo.pid(), SIGTERM);
     const auto status = demo.wait_exit(Deadline(kExitBudget));
