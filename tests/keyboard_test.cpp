@@ -2,17 +2,15 @@
 // of its own does; a modifier or lock key alone and the window's close
 // request don't. Each table runs under every launcher.
 #include "launcher.h"
+#include "proc_threads.h"
 #include "test_pictures.h"
 #include "window_checks.h"
 
 #include <X11/keysym.h>
 
 #include <csignal>
-#include <dirent.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #ifndef MAGIC_PINK_ALLEGRO_POLLS
 #error "MAGIC_PINK_ALLEGRO_POLLS must say whether the Allegro linked waits by polling"
@@ -49,10 +47,8 @@ TEST_P(EndingKey, EndsTheDemoWithStatusZero)
     DemoOnScreen *shown = show(kDepth24.depth, options(image_of(RegionPicture::make())));
     ASSERT_NE(shown, nullptr);
     expect_picture(*shown, kDrawn, kEightBits);
-    if (item().quiet.count() > 0) {
-        const auto early_exit = shown->demo.wait_exit(Deadline(item().quiet));
-        ASSERT_FALSE(early_exit) << "the demo ended before any key: " << early_exit->describe();
-    }
+    if (item().quiet.count() > 0)
+        ASSERT_TRUE(still_running_after(shown->demo, item().quiet, "before any key"));
     expect_key_ends_it(*shown, item().keysym);
 }
 
@@ -138,8 +134,7 @@ TEST_P(IgnoredInput, LeavesTheDemoRunningUntilARealKey)
         for (std::size_t i = 0; i < input.steps.size(); ++i) {
             const std::string step = input.name + std::string(" step ") + std::to_string(i + 1);
             ASSERT_EQ(input.steps[i](*shown), "") << step;
-            const auto early_exit = shown->demo.wait_exit(Deadline(watch));
-            ASSERT_FALSE(early_exit) << "the demo ended after " << step << ": " << early_exit->describe();
+            ASSERT_TRUE(still_running_after(shown->demo, watch, "after " + step));
         }
     }
     expect_key_ends_it(*shown, XK_q);
@@ -148,35 +143,31 @@ TEST_P(IgnoredInput, LeavesTheDemoRunningUntilARealKey)
 INSTANTIATE_TEST_SUITE_P(Inputs, IgnoredInput, testing::ValuesIn(input_runs()), LaunchedName());
 
 // The times the threads of `pid` have gone to sleep and woken, in all:
-// their voluntary context switches, from /proc. Preemptions, which a busy
-// machine adds, are not counted.
+// their voluntary context switches. Preemptions, which a busy machine
+// adds, are not counted. -1 if the process can't be read.
 long sleeps_of(pid_t pid)
 {
-    long sleeps = 0;
-    const std::string task = "/proc/" + std::to_string(pid) + "/task";
-    DIR *dir = opendir(task.c_str());
-    if (!dir)
+    const auto threads = thread_counters(pid);
+    if (threads.empty())
         return -1;
-    while (dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream status(task + "/" + entry->d_name + "/status");
-        for (std::string line; std::getline(status, line);) {
-            std::istringstream words(line);
-            std::string key;
-            long value = 0;
-            if (words >> key >> value && key == "voluntary_ctxt_switches:")
-                sleeps += value;
-        }
-    }
-    closedir(dir);
+    long sleeps = 0;
+    for (const auto &[tid, counters] : threads)
+        sleeps += counters.voluntary_switches;
     return sleeps;
+}
+
+// The cases that read the demo's process from /proc or signal it.
+Needs own_process()
+{
+    Needs needs;
+    needs.own_process = true;
+    return needs;
 }
 
 // While it waits for its key the demo sleeps: its threads wake at most 50
 // times a second in all, the timer thread's 36 among them, where a wait
 // that polls wakes about 2,000 times. The Linux build's process is read
-// directly, so only under the native launcher.
+// directly, so not under Wine or in the browser (own_process).
 class QuietWait : public LauncherTable<Alone> {};
 
 TEST_P(QuietWait, WakesAtMostFiftyTimesASecondWhileWaiting)
@@ -189,26 +180,16 @@ TEST_P(QuietWait, WakesAtMostFiftyTimesASecondWhileWaiting)
     ASSERT_NE(shown, nullptr);
     expect_picture(*shown, kDrawn, kEightBits);
     const long before = sleeps_of(shown->demo.pid());
+    ASSERT_GE(before, 0);
     const auto from = std::chrono::steady_clock::now();
-    const auto early_exit = shown->demo.wait_exit(Deadline(2 * kStillRunningWatch));
-    ASSERT_FALSE(early_exit) << "the demo ended before any key: " << early_exit->describe();
+    ASSERT_TRUE(still_running_after(shown->demo, 2 * kStillRunningWatch, "before any key"));
     const long wakeups = sleeps_of(shown->demo.pid()) - before;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-    ASSERT_GE(before, 0);
     EXPECT_LE(wakeups, 50 * seconds) << "wake-ups in " << seconds << " s of waiting";
     expect_key_ends_it(*shown, XK_q);
 }
 
-std::vector<Launched<Alone>> native_only()
-{
-    std::vector<Launched<Alone>> out;
-    for (const Launched<Alone> &c : on_each_launcher())
-        if (c.launcher->kind == Launcher::Kind::native)
-            out.push_back(c);
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Wait, QuietWait, testing::ValuesIn(native_only()), LaunchedName());
+INSTANTIATE_TEST_SUITE_P(Wait, QuietWait, testing::ValuesIn(on_each_launcher(own_process())), LaunchedName());
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QuietWait);
 
 // Ended from outside while it sleeps in its wait: by SIGTERM, or by its X
@@ -216,7 +197,8 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QuietWait);
 // says so and dies of the signal; Xlib says the connection broke and
 // exits with 1. Where the Allegro linked sleeps on the X connection, its
 // background thread must wake for both, or the exit would hang on it.
-// Natively only: the signal goes to the demo's own process.
+// Not under Wine or in the browser: the signal goes to the demo's own
+// process (own_process).
 struct FromOutside {
     std::string name;
     bool server_goes;  // else a SIGTERM to the demo
@@ -253,8 +235,7 @@ TEST_P(EndedFromOutside, EndsTheWait)
         ASSERT_TRUE(drawn) << "the window never showed the picture";
     }
     // A quiet spell first, for the threads to fall asleep in the wait.
-    const auto early_exit = demo.wait_exit(Deadline(kStillRunningWatch));
-    ASSERT_FALSE(early_exit) << "the demo ended before anything came: " << early_exit->describe();
+    ASSERT_TRUE(still_running_after(demo, kStillRunningWatch, "before anything came"));
 
     kill(item().server_goes ? server.pid() : demo.pid(), SIGTERM);
     const auto status = demo.wait_exit(Deadline(kExitBudget));
@@ -279,11 +260,7 @@ std::vector<Launched<FromOutside>> from_outside_cases()
         {"sigterm", false, "Shutting down Allegro due to signal #15"},
         {"server_gone", true, "X connection to " /* the display's name follows */},
     };
-    std::vector<Launched<FromOutside>> out;
-    for (const Launched<FromOutside> &c : on_each_launcher(cases))
-        if (c.launcher->kind == Launcher::Kind::native)
-            out.push_back(c);
-    return out;
+    return on_each_launcher(cases, [](const FromOutside &) { return own_process(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Wait, EndedFromOutside, testing::ValuesIn(from_outside_cases()), LaunchedName());

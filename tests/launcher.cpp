@@ -27,6 +27,10 @@ std::string left_out_of_browser(const Needs &needs)
     if (needs.close_request)
         return "closing the browser's window closes the page, as closing any tab does; a page "
                "can't refuse it";
+    if (needs.own_process)
+        return "the process the harness starts is the launcher's script (run-page.js) driving Chromium; the page's "
+               "program runs in one of Chromium's renderer processes, which is neither read nor "
+               "signalled";
     return "";
 }
 
@@ -48,6 +52,10 @@ std::string left_out(const Launcher &launcher, const Needs &needs)
         return "on an 8-bit X screen Wine's DirectDraw doesn't carry Allegro's palette to the window: "
                "the demo draws, mask included, but its indices show in colours of Wine's own choosing "
                "(index 1, (0,0,168) in the default palette, came out (0,128,0))";
+    if (needs.own_process)
+        return "the process the harness starts is Wine's loader running the .exe beside the wineserver "
+               "and Wine's services: what /proc shows of it and what a signal reaches are Wine's, not "
+               "the demo's alone";
     return "";
 }
 

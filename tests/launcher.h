@@ -56,6 +56,7 @@ struct Needs {
     bool preload = false;     // a Linux library in LD_PRELOAD to make one step fail
     bool no_display = false;  // DISPLAY unset or naming no server
     bool close_request = false;  // the window manager's close request
+    bool own_process = false;    // reads the demo's /proc entry or signals it
 };
 
 // Why `launcher` can't run such a case, or empty if it can: the one place

@@ -85,10 +85,8 @@ TEST_P(Repaint, RepaintsThePictureAfterAnotherWindowUncoversIt)
     ASSERT_NE(shown, nullptr);
     const std::vector<PixelCheck> whole = window_showing(RegionPicture::make());
     expect_picture(*shown, whole, kEightBits);
-    if (item().quiet.count() > 0) {
-        const auto early_exit = shown->demo.wait_exit(Deadline(item().quiet));
-        ASSERT_FALSE(early_exit) << "the demo ended before any key: " << early_exit->describe();
-    }
+    if (item().quiet.count() > 0)
+        ASSERT_TRUE(still_running_after(shown->demo, item().quiet, "before any key"));
     ASSERT_TRUE(shown->client.cover_and_uncover(shown->window, Deadline(kWindowBudget)))
         << "the covering window never showed";
     expect_picture(*shown, whole, kEightBits);

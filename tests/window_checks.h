@@ -36,3 +36,15 @@ inline const std::vector<PixelCheck> kDrawn = {
 
 // How long a demo that must keep running is watched for an exit.
 inline constexpr std::chrono::milliseconds kStillRunningWatch(1000);
+
+// Success if `demo` still runs after a watch of `watch`; else a failure
+// saying that it ended `when` (e.g. "before any key") and how. For
+// ASSERT_TRUE.
+inline testing::AssertionResult still_running_after(DemoRun &demo, std::chrono::milliseconds watch,
+                                                    const std::string &when)
+{
+    const auto early_exit = demo.wait_exit(Deadline(watch));
+    if (!early_exit)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the demo ended " << when << ": " << early_exit->describe();
+}
