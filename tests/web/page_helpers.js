@@ -17,9 +17,25 @@ const checkBmp = process.env.MAGIC_PINK_CHECK_BMP;
 const chromium = process.env.MAGIC_PINK_CHROMIUM || "/usr/bin/chromium";
 const cyan = [0, 255, 255];
 
-const shared = { browser: null, profile: null, workDir: null };
+const shared = { browser: null, profile: null, workDir: null, started: null };
+
+// shared.started is the browser once it is up: a test file's own before()
+// waits for it, as node runs that hook alongside this one.
+let browserUp, browserFailed;
+shared.started = new Promise((resolve, reject) => { browserUp = resolve; browserFailed = reject; });
+shared.started.catch(() => {});  // a failed launch fails this hook; a file that waits hears it too
 
 before(async () => {
+  try {
+    await launch();
+    browserUp(shared.browser);
+  } catch (error) {
+    browserFailed(error);
+    throw error;
+  }
+});
+
+async function launch() {
   shared.profile = fs.mkdtempSync(path.join(os.tmpdir(), "magic-pink-page-test-"));
   shared.workDir = path.join(shared.profile, "files");
   fs.mkdirSync(shared.workDir);
@@ -28,7 +44,7 @@ before(async () => {
   if (process.getuid() === 0)
     args.push("--no-sandbox");  // Chromium's sandbox refuses root
   shared.browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: args });
-});
+}
 
 after(async () => {
   if (shared.browser)
@@ -64,6 +80,14 @@ const readCanvas = () => {
   return { width: copy.width, height: copy.height,
            rgba: Array.from(context.getImageData(0, 0, copy.width, copy.height).data) };
 };
+
+// Whether a key pressed now goes to the program: the page takes it (its
+// default prevented) only for a run that hasn't ended. `code` is the key's
+// code and its key too, which the keys used here share.
+const keyTaken = (page, code = "Tab", type = "keydown") => page.evaluate((code, type) => {
+  const event = new KeyboardEvent(type, { key: code, code: code, cancelable: true, bubbles: true });
+  return !document.body.dispatchEvent(event);
+}, code, type);
 
 function canvasPixels(page) {
   return page.evaluate(readCanvas);
@@ -230,4 +254,4 @@ function checkBmpSays(bytes, depth) {
 
 module.exports = { shared, pageFile, zipFile, cyan, openPage, canvasPixels, pixel, waitForPixel,
                    waitForPicture, waitForExit, bmp24, smallBmp, writeFile, checkBmpSays, decodePng, screenShowsCanvas,
-                   readCanvas };
+                   readCanvas, keyTaken };

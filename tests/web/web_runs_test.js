@@ -15,7 +15,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { test } = require("node:test");
 const { shared, cyan, openPage, canvasPixels, pixel, waitForPixel, waitForPicture, waitForExit, bmp24, smallBmp,
-        writeFile, checkBmpSays } = require("./page_helpers.js");
+        writeFile, checkBmpSays, keyTaken } = require("./page_helpers.js");
 
 const checkBmp = process.env.MAGIC_PINK_CHECK_BMP;
 
@@ -52,12 +52,6 @@ async function holdReads(page, heldSize, nth = 1) {
 // Until the page has done what follows an event it just had: two frames.
 const settled = (page) => page.evaluate(() => new Promise((resolve) =>
   requestAnimationFrame(() => requestAnimationFrame(resolve))));
-
-// Whether a key pressed now still goes to the demo (the page takes it).
-const keyTaken = (page) => page.evaluate(() => {
-  const event = new KeyboardEvent("keydown", { key: "Tab", code: "Tab", cancelable: true, bubbles: true });
-  return !document.body.dispatchEvent(event);
-});
 
 async function choose(page, name, bytes) {
   await (await page.$("#image")).uploadFile(writeFile(name, bytes));
