@@ -81,7 +81,6 @@ test("a large file, then at once a small one: the small one runs, the large one 
 });
 
 test("a refused file, then at once a good one: the refusal's reason never shows with the good file's run", async () => {
-  // Longer than the 30 bytes of a header that the page reads first.
   const refused = Buffer.from("This is not a picture, nor anything else.\n");
   // The refused file is read twice: for its run, and for the reason.
   // The second read is held until the good file's run is up.
@@ -194,7 +193,7 @@ test("a file over the load budget is refused before it is read, in check_bmp's w
   }
   assert.match(native, /^magic_pink\.bmp: larger than/);
   assert.equal(reason, native);
-  assert.ok(await page.evaluate(() => window.bytesRead) < 1000, "only the header's first bytes were read");
+  assert.ok(await page.evaluate(() => window.bytesRead) < 1000, "the file itself was not read");
   assert.deepEqual(page.console, []);
   await page.close();
 });
