@@ -52,6 +52,9 @@ after(async () => {
   fs.rmSync(shared.profile, { recursive: true, force: true });
 });
 
+// The page's file:// URL, with `query` ("?depth=16", say) after it.
+const pageUrl = (query = "") => "file://" + path.resolve(pageFile) + query;
+
 // A page on the file, with everything it writes to its console kept.
 // `viewport`, if given, is puppeteer's (size, device pixel ratio, touch);
 // `beforeLoad(page)` runs before the page is loaded.
@@ -64,7 +67,7 @@ async function openPage(query = "", { viewport = null, beforeLoad = null } = {})
   page.console = [];
   page.on("console", (message) => page.console.push(message.type() + ": " + message.text()));
   page.on("pageerror", (error) => page.console.push("uncaught: " + error.message));
-  await page.goto("file://" + path.resolve(pageFile) + query);
+  await page.goto(pageUrl(query));
   return page;
 }
 
@@ -196,6 +199,14 @@ function screenShowsCanvas(shot, canvas, box) {
                  `the canvas doesn't hold); the first: ${first}` : "";
 }
 
+// The reason the page gives for a refusal, once it gives one: it comes
+// after the run's end, from an instance that asks the demo's check.
+async function waitForReason(page) {
+  await page.waitForFunction(() => document.getElementById("reason").textContent !== "",
+                             { polling: "mutation", timeout: 30000 });
+  return page.evaluate(() => document.getElementById("reason").textContent);
+}
+
 async function waitForExit(page) {
   await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined || document.body.dataset.crashed,
                              { polling: "mutation", timeout: 30000 });
@@ -239,11 +250,14 @@ function writeFile(name, bytes) {
   return file;
 }
 
-// check_bmp's words for a file named magic_pink.bmp, as run-demo.sh
-// prints them after a status 3.
-function checkBmpSays(bytes, depth) {
-  const dir = fs.mkdtempSync(path.join(shared.workDir, "check-"));
-  fs.writeFileSync(path.join(dir, "magic_pink.bmp"), bytes);
+// `bytes` chosen on the page, as a file of that name.
+async function choose(page, name, bytes) {
+  await (await page.$("#image")).uploadFile(writeFile(name, bytes));
+}
+
+// check_bmp's words for the magic_pink.bmp in `dir` at `depth`, as
+// run-demo.sh prints them after a status 3.
+function checkBmpIn(dir, depth) {
   try {
     return execFileSync(checkBmp, ["magic_pink.bmp", String(depth)], { cwd: dir, encoding: "utf8" });
   } catch (e) {
@@ -252,6 +266,13 @@ function checkBmpSays(bytes, depth) {
   }
 }
 
-module.exports = { shared, pageFile, zipFile, cyan, openPage, canvasPixels, pixel, waitForPixel,
-                   waitForPicture, waitForExit, bmp24, smallBmp, writeFile, checkBmpSays, decodePng, screenShowsCanvas,
-                   readCanvas, keyTaken };
+// The same for `bytes`, as the file named magic_pink.bmp.
+function checkBmpSays(bytes, depth) {
+  const dir = fs.mkdtempSync(path.join(shared.workDir, "check-"));
+  fs.writeFileSync(path.join(dir, "magic_pink.bmp"), bytes);
+  return checkBmpIn(dir, depth);
+}
+
+module.exports = { shared, pageFile, zipFile, cyan, pageUrl, openPage, canvasPixels, pixel, waitForPixel,
+                   waitForPicture, waitForExit, waitForReason, bmp24, smallBmp, writeFile, choose, checkBmpIn,
+                   checkBmpSays, decodePng, screenShowsCanvas, readCanvas, keyTaken };
