@@ -17,9 +17,25 @@ const checkBmp = process.env.MAGIC_PINK_CHECK_BMP;
 const chromium = process.env.MAGIC_PINK_CHROMIUM || "/usr/bin/chromium";
 const cyan = [0, 255, 255];
 
-const shared = { browser: null, profile: null, workDir: null };
+const shared = { browser: null, profile: null, workDir: null, started: null };
+
+// shared.started is the browser once it is up: a test file's own before()
+// waits for it, as node runs that hook alongside this one.
+let browserUp, browserFailed;
+shared.started = new Promise((resolve, reject) => { browserUp = resolve; browserFailed = reject; });
+shared.started.catch(() => {});  // a failed launch fails this hook; a file that waits hears it too
 
 before(async () => {
+  try {
+    await launch();
+    browserUp(shared.browser);
+  } catch (error) {
+    browserFailed(error);
+    throw error;
+  }
+});
+
+async function launch() {
   shared.profile = fs.mkdtempSync(path.join(os.tmpdir(), "magic-pink-page-test-"));
   shared.workDir = path.join(shared.profile, "files");
   fs.mkdirSync(shared.workDir);
@@ -28,13 +44,16 @@ before(async () => {
   if (process.getuid() === 0)
     args.push("--no-sandbox");  // Chromium's sandbox refuses root
   shared.browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: args });
-});
+}
 
 after(async () => {
   if (shared.browser)
     await shared.browser.close();
   fs.rmSync(shared.profile, { recursive: true, force: true });
 });
+
+// The page's file:// URL, with `query` ("?depth=16", say) after it.
+const pageUrl = (query = "") => "file://" + path.resolve(pageFile) + query;
 
 // A page on the file, with everything it writes to its console kept.
 // `viewport`, if given, is puppeteer's (size, device pixel ratio, touch);
@@ -48,7 +67,7 @@ async function openPage(query = "", { viewport = null, beforeLoad = null } = {})
   page.console = [];
   page.on("console", (message) => page.console.push(message.type() + ": " + message.text()));
   page.on("pageerror", (error) => page.console.push("uncaught: " + error.message));
-  await page.goto("file://" + path.resolve(pageFile) + query);
+  await page.goto(pageUrl(query));
   return page;
 }
 
@@ -64,6 +83,14 @@ const readCanvas = () => {
   return { width: copy.width, height: copy.height,
            rgba: Array.from(context.getImageData(0, 0, copy.width, copy.height).data) };
 };
+
+// Whether a key pressed now goes to the program: the page takes it (its
+// default prevented) only for a run that hasn't ended. `code` is the key's
+// code and its key too, which the keys used here share.
+const keyTaken = (page, code = "Tab", type = "keydown") => page.evaluate((code, type) => {
+  const event = new KeyboardEvent(type, { key: code, code: code, cancelable: true, bubbles: true });
+  return !document.body.dispatchEvent(event);
+}, code, type);
 
 function canvasPixels(page) {
   return page.evaluate(readCanvas);
@@ -172,6 +199,14 @@ function screenShowsCanvas(shot, canvas, box) {
                  `the canvas doesn't hold); the first: ${first}` : "";
 }
 
+// The reason the page gives for a refusal, once it gives one: it comes
+// after the run's end, from an instance that asks the demo's check.
+async function waitForReason(page) {
+  await page.waitForFunction(() => document.getElementById("reason").textContent !== "",
+                             { polling: "mutation", timeout: 30000 });
+  return page.evaluate(() => document.getElementById("reason").textContent);
+}
+
 async function waitForExit(page) {
   await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined || document.body.dataset.crashed,
                              { polling: "mutation", timeout: 30000 });
@@ -215,11 +250,14 @@ function writeFile(name, bytes) {
   return file;
 }
 
-// check_bmp's words for a file named magic_pink.bmp, as run-demo.sh
-// prints them after a status 3.
-function checkBmpSays(bytes, depth) {
-  const dir = fs.mkdtempSync(path.join(shared.workDir, "check-"));
-  fs.writeFileSync(path.join(dir, "magic_pink.bmp"), bytes);
+// `bytes` chosen on the page, as a file of that name.
+async function choose(page, name, bytes) {
+  await (await page.$("#image")).uploadFile(writeFile(name, bytes));
+}
+
+// check_bmp's words for the magic_pink.bmp in `dir` at `depth`, as
+// run-demo.sh prints them after a status 3.
+function checkBmpIn(dir, depth) {
   try {
     return execFileSync(checkBmp, ["magic_pink.bmp", String(depth)], { cwd: dir, encoding: "utf8" });
   } catch (e) {
@@ -228,6 +266,13 @@ function checkBmpSays(bytes, depth) {
   }
 }
 
-module.exports = { shared, pageFile, zipFile, cyan, openPage, canvasPixels, pixel, waitForPixel,
-                   waitForPicture, waitForExit, bmp24, smallBmp, writeFile, checkBmpSays, decodePng, screenShowsCanvas,
-                   readCanvas };
+// The same for `bytes`, as the file named magic_pink.bmp.
+function checkBmpSays(bytes, depth) {
+  const dir = fs.mkdtempSync(path.join(shared.workDir, "check-"));
+  fs.writeFileSync(path.join(dir, "magic_pink.bmp"), bytes);
+  return checkBmpIn(dir, depth);
+}
+
+module.exports = { shared, pageFile, zipFile, cyan, pageUrl, openPage, canvasPixels, pixel, waitForPixel,
+                   waitForPicture, waitForExit, waitForReason, bmp24, smallBmp, writeFile, choose, checkBmpIn,
+                   checkBmpSays, decodePng, screenShowsCanvas, readCanvas, keyTaken };

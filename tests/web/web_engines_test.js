@@ -12,16 +12,14 @@
 //   web_page_test.js, and MAGIC_PINK_FIREFOX)
 "use strict";
 const assert = require("node:assert/strict");
-const path = require("node:path");
 const { test } = require("node:test");
 const puppeteer = require("puppeteer-core");
-const { pageFile, openPage, readCanvas, canvasPixels, waitForPicture, decodePng,
+const { pageUrl, openPage, readCanvas, canvasPixels, waitForPicture, decodePng,
         screenShowsCanvas } = require("./page_helpers.js");
 const { startWebKit } = require("./webkit_session.js");
 
 const firefox = process.env.MAGIC_PINK_FIREFOX || "/usr/bin/firefox-esr";
 const depths = [8, 15, 16, 24, 32];
-const url = (query) => "file://" + path.resolve(pageFile) + query;
 
 // In the page, in any engine: the picture drawn, then the canvas's pixels,
 // as one JSON string (a protocol's own form of 480,000 numbers is slow).
@@ -75,7 +73,7 @@ test("Firefox ESR: the picture at every depth as in Chromium, a key ends it with
   try {
     for (const depth of depths) {
       const page = await browser.newPage();
-      await page.goto(url("?depth=" + depth));
+      await page.goto(pageUrl("?depth=" + depth));
       await assertSameCanvas(JSON.parse(await page.evaluate(`(${pictureThenCanvas})()`)), depth, "Firefox");
       if (depth === 32) {
         await page.keyboard.press("KeyQ");
@@ -86,7 +84,7 @@ test("Firefox ESR: the picture at every depth as in Chromium, a key ends it with
     for (const ratio of [1, 2]) {
       const page = await browser.newPage();
       await page.setViewport({ width: 1000, height: 800, deviceScaleFactor: ratio });
-      await page.goto(url(""));
+      await page.goto(pageUrl());
       const canvas = JSON.parse(await page.evaluate(`(${pictureThenCanvas})()`));
       const box = await page.evaluate(`(${canvasBox})()`);
       assert.equal(box.ratio, ratio);
@@ -103,7 +101,7 @@ test("WebKitGTK: the picture at every depth as in Chromium, a key ends it with 0
   const webkit = await startWebKit(1);
   try {
     for (const depth of depths) {
-      await webkit.goto(url("?depth=" + depth));
+      await webkit.goto(pageUrl("?depth=" + depth));
       await assertSameCanvas(JSON.parse(await webkit.evaluate(pictureThenCanvas)), depth, "WebKit " + webkit.version);
     }
     // Still at 32 bits, waiting for its key.
@@ -121,7 +119,7 @@ test("WebKitGTK: the picture at every depth as in Chromium, a key ends it with 0
 test("WebKitGTK at GDK_SCALE=2: the screen shows the canvas's pixels unsmoothed", async () => {
   const webkit = await startWebKit(2);
   try {
-    await webkit.goto(url(""));
+    await webkit.goto(pageUrl());
     const canvas = JSON.parse(await webkit.evaluate(pictureThenCanvas));
     const box = await webkit.evaluate(canvasBox);
     assert.equal(box.ratio, 2);

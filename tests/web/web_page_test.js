@@ -16,7 +16,7 @@ const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const { test } = require("node:test");
 const { pageFile, zipFile, cyan, openPage, canvasPixels, pixel, waitForPixel, waitForPicture, waitForExit,
-        bmp24, smallBmp, writeFile, checkBmpSays } = require("./page_helpers.js");
+        waitForReason, bmp24, smallBmp, choose, checkBmpSays } = require("./page_helpers.js");
 
 test("the page opens from file:// and draws the sample over cyan at every depth, the same picture", async () => {
   const pictures = {};
@@ -126,8 +126,7 @@ test("the page says what it shows: a heading, the depths' links each with what c
 test("a chosen file becomes magic_pink.bmp and the demo starts again with it", async () => {
   const page = await openPage();
   await waitForPicture(page);
-  const input = await page.$("#image");
-  await input.uploadFile(writeFile("small.bmp", smallBmp()));
+  await choose(page, "small.bmp", smallBmp());
   await waitForPixel(page, 1, 0, [255, 0, 0]);  // the file's red top-right pixel
   const canvas = await canvasPixels(page);
   assert.deepEqual(pixel(canvas, 0, 0), cyan, "the file's magic pink lets the cyan through");
@@ -146,14 +145,11 @@ test("a refused file ends with status 3 and the page gives check_bmp's reason", 
                                ["cut", smallBmp().subarray(0, 60)]]) {
     const page = await openPage("?depth=16");
     await waitForPicture(page);
-    await (await page.$("#image")).uploadFile(writeFile(name + ".bmp", bytes));
+    await choose(page, name + ".bmp", bytes);
     const ended = await waitForExit(page);
     assert.equal(ended.status, 3, name);
     assert.match(ended.shown, /could not load magic_pink\.bmp/);
-    await page.waitForFunction(() => document.getElementById("reason").textContent !== "",
-                               { polling: "mutation", timeout: 30000 });
-    const reason = await page.evaluate(() => document.getElementById("reason").textContent);
-    assert.equal(reason, checkBmpSays(bytes, 16), name);
+    assert.equal(await waitForReason(page), checkBmpSays(bytes, 16), name);
     // As a desktop's window closes, the picture goes.
     const canvas = await canvasPixels(page);
     assert.ok(canvas.rgba.every((value) => value === 0), "the canvas is cleared after a refusal");

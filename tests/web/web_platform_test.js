@@ -10,13 +10,13 @@
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const os = require("node:os");
 const path = require("node:path");
-const { before, after, test } = require("node:test");
-const puppeteer = require("puppeteer-core");
+const { before, test } = require("node:test");
+// Its Chromium, started by a before() of its own (helpers.shared.started)
+// and closed after the tests.
+const helpers = require("./page_helpers.js");
 
 const pageFile = process.env.MAGIC_PINK_WEB_PLATFORM_TEST_PAGE;
-const chromium = process.env.MAGIC_PINK_CHROMIUM || "/usr/bin/chromium";
 // How long any one step may take to be reported, on a busy machine.
 const stepDeadlineMs = 20000;
 
@@ -91,7 +91,7 @@ const translationCases = [
     keys: [[0, KEY.PAUSE]], on: 0, off: 0, held: [] },
 ];
 
-const shared = { browser: null, profile: null, page: null, reports: new Map(), waiters: new Map(), answered: {},
+const shared = { page: null, reports: new Map(), waiters: new Map(), answered: {},
                  console: [] };
 
 // The program's next report of `step`, within the step's deadline.
@@ -166,24 +166,12 @@ const answers = {
 
 before(async () => {
   assert.ok(pageFile && fs.existsSync(pageFile), "MAGIC_PINK_WEB_PLATFORM_TEST_PAGE names the test page");
-  shared.profile = fs.mkdtempSync(path.join(os.tmpdir(), "magic-pink-platform-test-"));
-  const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--user-data-dir=" + shared.profile];
-  if (process.getuid() === 0)
-    args.push("--no-sandbox");  // Chromium's sandbox refuses root
-  shared.browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: args });
-  shared.page = await shared.browser.newPage();
+  shared.page = await (await helpers.shared.started).newPage();
   shared.page.on("console", (message) => shared.console.push(message.type() + ": " + message.text()));
   shared.page.on("pageerror", (error) => shared.console.push("uncaught: " + error.message));
   await shared.page.exposeFunction("platformTestReport", onReport);
   await shared.page.goto("file://" + path.resolve(pageFile));
   shared.loadedAt = Date.now();
-});
-
-after(async () => {
-  if (shared.browser)
-    await shared.browser.close();
-  fs.rmSync(shared.profile, { recursive: true, force: true });
 });
 
 test("key translation follows the X11 driver's rules", async (t) => {
@@ -306,16 +294,10 @@ test("modes larger than a canvas holds fail with a reason, and one that fits is 
   assert.equal(sizes.fits, 1, "640 x 480 was set afterwards");
   await shared.page.waitForFunction(() => document.body.dataset.exitStatus !== undefined,
                                     { polling: "mutation", timeout: stepDeadlineMs });
-  const end = await shared.page.evaluate(() => {
-    const canvas = document.getElementById("screen");
-    const copy = document.createElement("canvas");
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const context = copy.getContext("2d", { willReadFrequently: true });
-    context.drawImage(canvas, 0, 0);
-    return { status: document.body.dataset.exitStatus, width: canvas.width, height: canvas.height,
-             corner: Array.from(context.getImageData(639, 479, 1, 1).data) };
-  });
+  const canvas = await shared.page.evaluate(helpers.readCanvas);
+  const corner = (479 * canvas.width + 639) * 4;
+  const end = { status: await shared.page.evaluate(() => document.body.dataset.exitStatus),
+                width: canvas.width, height: canvas.height, corner: canvas.rgba.slice(corner, corner + 4) };
   assert.deepEqual(end, { status: "0", width: 640, height: 480, corner: [255, 0, 0, 255] },
                    "the program ended with status 0, its last screen on the canvas");
   assert.equal(shared.answerError, undefined, "the test answered every step");
@@ -323,7 +305,7 @@ test("modes larger than a canvas holds fail with a reason, and one that fits is 
 });
 
 test("once the page has ended the run, the platform takes no key and the program doesn't resume", async () => {
-  const page = await shared.browser.newPage();
+  const page = await helpers.shared.browser.newPage();
   const steps = [];
   await page.exposeFunction("platformTestReport", (step) => steps.push(step));
   await page.goto("file://" + path.resolve(pageFile));
@@ -331,13 +313,9 @@ test("once the page has ended the run, the platform takes no key and the program
   // Ended while the program waits for its first key; then a key that
   // would end the first case, and a turn of the page's event loop after
   // it, in which a resumed program would have reported the case.
-  const prevented = await page.evaluate(() => {
-    window.run.ended = true;
-    const events = ["keydown", "keyup"].map((type) => new KeyboardEvent(type, { code: "F12", key: "F12", cancelable: true }));
-    for (const event of events)
-      window.dispatchEvent(event);
-    return new Promise((resolve) => setTimeout(() => resolve(events.map((e) => e.defaultPrevented)), 0));
-  });
+  await page.evaluate(() => { window.run.ended = true; });
+  const prevented = [await helpers.keyTaken(page, "F12", "keydown"), await helpers.keyTaken(page, "F12", "keyup")];
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
   assert.deepEqual(prevented, [false, false], "the page keeps the keys of an ended run");
   assert.deepEqual(steps, ["translation-ready"], "the program went no further");
   await page.close();

@@ -14,8 +14,8 @@ const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const path = require("node:path");
 const { test } = require("node:test");
-const { shared, cyan, openPage, canvasPixels, pixel, waitForPixel, waitForPicture, waitForExit, bmp24, smallBmp,
-        writeFile, checkBmpSays } = require("./page_helpers.js");
+const { shared, cyan, openPage, canvasPixels, pixel, waitForPixel, waitForPicture, waitForExit, waitForReason, bmp24,
+        smallBmp, choose, checkBmpIn, checkBmpSays, keyTaken } = require("./page_helpers.js");
 
 const checkBmp = process.env.MAGIC_PINK_CHECK_BMP;
 
@@ -53,16 +53,6 @@ async function holdReads(page, heldSize, nth = 1) {
 const settled = (page) => page.evaluate(() => new Promise((resolve) =>
   requestAnimationFrame(() => requestAnimationFrame(resolve))));
 
-// Whether a key pressed now still goes to the demo (the page takes it).
-const keyTaken = (page) => page.evaluate(() => {
-  const event = new KeyboardEvent("keydown", { key: "Tab", code: "Tab", cancelable: true, bubbles: true });
-  return !document.body.dispatchEvent(event);
-});
-
-async function choose(page, name, bytes) {
-  await (await page.$("#image")).uploadFile(writeFile(name, bytes));
-}
-
 test("a large file, then at once a small one: the small one runs, the large one never", async () => {
   const large = bmp24(3500, 3500, () => [0, 255, 0]);  // 36 MB, all green
   const page = await openPage("", { beforeLoad: (p) => holdReads(p, large.length) });
@@ -87,7 +77,6 @@ test("a large file, then at once a small one: the small one runs, the large one 
 });
 
 test("a refused file, then at once a good one: the refusal's reason never shows with the good file's run", async () => {
-  // Longer than the 30 bytes of a header that the page reads first.
   const refused = Buffer.from("This is not a picture, nor anything else.\n");
   // The refused file is read twice: for its run, and for the reason.
   // The second read is held until the good file's run is up.
@@ -111,12 +100,10 @@ test("a refused file, then at once a good one: the refusal's reason never shows 
 
   // Left alone, the refusal gives its reason, check_bmp's, and the fix.
   await choose(page, "refused.bmp", refused);
-  await page.waitForFunction(() => document.getElementById("reason").textContent !== "",
-                             { polling: "mutation", timeout: 30000 });
-  const alone = await page.evaluate(() => ({ reason: document.getElementById("reason").textContent,
-                                             fix: document.getElementById("fix").textContent }));
-  assert.equal(alone.reason, checkBmpSays(refused, 16));
-  assert.match(alone.fix, /convert in\.png -compress None BMP3:magic_pink\.bmp/);
+  const reason = await waitForReason(page);
+  const fix = await page.evaluate(() => document.getElementById("fix").textContent);
+  assert.equal(reason, checkBmpSays(refused, 16));
+  assert.match(fix, /convert in\.png -compress None BMP3:magic_pink\.bmp/);
   assert.ok(!(await keyTaken(page)), "the keys are the browser's after a refusal");
   // Six instances (the sample's run, two refused runs and their reasons,
   // the good file's run) of one compiled module.
@@ -159,9 +146,7 @@ test("an allocation that fails refuses the file with status 3 and the reason giv
   await choose(page, "large.bmp", large);
   const ended = await waitForExit(page);
   assert.equal(ended.status, 3, ended.shown);
-  await page.waitForFunction(() => document.getElementById("reason").textContent !== "",
-                             { polling: "mutation", timeout: 30000 });
-  const reason = await page.evaluate(() => document.getElementById("reason").textContent);
+  const reason = await waitForReason(page);
   const native = checkBmpSaysWithoutMemory(large);
   assert.match(native, /^magic_pink\.bmp: no memory/);
   assert.equal(reason, native);
@@ -187,20 +172,13 @@ test("a file over the load budget is refused before it is read, in check_bmp's w
   await (await page.$("#image")).uploadFile(file);
   const ended = await waitForExit(page);
   assert.equal(ended.status, 3);
-  await page.waitForFunction(() => document.getElementById("reason").textContent !== "",
-                             { polling: "mutation", timeout: 30000 });
-  const reason = await page.evaluate(() => document.getElementById("reason").textContent);
+  const reason = await waitForReason(page);
   const dir = fs.mkdtempSync(path.join(shared.workDir, "huge-"));
   fs.renameSync(file, path.join(dir, "magic_pink.bmp"));
-  let native;
-  try {
-    execFileSync(checkBmp, ["magic_pink.bmp", "32"], { cwd: dir, encoding: "utf8" });
-  } catch (e) {
-    native = e.stdout.trim();
-  }
+  const native = checkBmpIn(dir, 32);
   assert.match(native, /^magic_pink\.bmp: larger than/);
   assert.equal(reason, native);
-  assert.ok(await page.evaluate(() => window.bytesRead) < 1000, "only the header's first bytes were read");
+  assert.ok(await page.evaluate(() => window.bytesRead) < 1000, "the file itself was not read");
   assert.deepEqual(page.console, []);
   await page.close();
 });

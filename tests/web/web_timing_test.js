@@ -5,9 +5,8 @@
 // tests around it; it needs MAGIC_PINK_WEB_PAGE, as web_page_test.js.
 "use strict";
 const assert = require("node:assert/strict");
-const path = require("node:path");
 const { test } = require("node:test");
-const { shared, pageFile, openPage, waitForPicture, waitForExit } = require("./page_helpers.js");
+const { openPage, waitForPicture, waitForExit } = require("./page_helpers.js");
 
 test("while the demo waits for its key the page's main thread is busy at most 1% of the time", async () => {
   const page = await openPage();
@@ -44,17 +43,15 @@ test("while the demo waits for its key the page's main thread is busy at most 1%
 test("the picture is up within 0.5 s of the page's opening, and a key ends it within 0.1 s (medians of 7)", async () => {
   const afterLoad = [], afterNavigation = [], keyToExit = [];
   for (let i = 0; i < 7; i++) {
-    const page = await shared.browser.newPage();
     // The moment the canvas first gets the program's picture.
-    await page.evaluateOnNewDocument(() => {
+    const page = await openPage("", { beforeLoad: (p) => p.evaluateOnNewDocument(() => {
       const put = CanvasRenderingContext2D.prototype.putImageData;
       CanvasRenderingContext2D.prototype.putImageData = function (...args) {
         if (window.firstPicture === undefined)
           window.firstPicture = performance.now();
         return put.apply(this, args);
       };
-    });
-    await page.goto("file://" + path.resolve(pageFile));
+    }) });
     await page.waitForFunction(() => window.firstPicture !== undefined, { polling: "raf", timeout: 30000 });
     // From the start of the navigation, which performance.now() counts
     // from: the page's reading and parsing, the program's compiling, its

@@ -206,15 +206,17 @@ static void check_timer_catch_up(void)
    remove_int(count_tick);
 }
 
-static volatile int timed_ticks;
+static volatile int timed_ticks, key_due;
 static volatile double first_tick_at, last_tick_at;
 static void time_tick(void)
 {
    last_tick_at = now_ms();
    if (timed_ticks++ == 0)
       first_tick_at = last_tick_at;
-   if (timed_ticks == 5)
+   if (timed_ticks == 5 && key_due) {
+      key_due = 0;
       simulate_ukeypress('t', KEY_T);
+   }
 }
 
 /* A 10 ms timer while the program rests, and while it waits in readkey()
@@ -226,6 +228,8 @@ static void check_timers_while_waiting(void)
 
    clear_keybuf();
    timed_ticks = 0;
+   /* Only readkey() waits for the key: the rest after it leaves none. */
+   key_due = 1;
    install_int(time_tick, 10);
    start = now_ms();
    k = readkey();
