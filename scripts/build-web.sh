@@ -36,13 +36,25 @@ export SOURCE_DATE_EPOCH
 # emscripten's tools find Debian's JavaScript modules (acorn) only there.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
+# Every core, but under a make that shares its jobs among several builds
+# (scripts/run-tests.sh builds the Windows and web releases side by side),
+# whose jobserver the builds' makes then join.
+parallel=(--parallel "$(nproc)")
+case ${MAKEFLAGS:-} in *jobserver*) parallel=() ;; esac
+
 # The sample image is drawn by a native tool, which can't run in a cross
 # build; a small native build of that tool alone provides it, on Debian's
 # Allegro, which draws the same bytes without a build of the library.
+# That build and Allegro's source are shared with the other cross build,
+# which may be running beside this one: one at a time.
+mkdir -p build-sample
+exec {shared_lock}>build-sample/.lock
+flock "$shared_lock"
 cmake -S . -B build-sample -DBUILD_TESTING=OFF -DMAGIC_PINK_DEBIAN_ALLEGRO=ON >/dev/null
-cmake --build build-sample --target sample_image --parallel "$(nproc)"
+cmake --build build-sample --target sample_image "${parallel[@]}"
 
 allegro_source=$(scripts/fetch-allegro-source.sh)
+flock --unlock "$shared_lock"
 
 emcmake cmake -S . -B build-web \
     -DCMAKE_BUILD_TYPE=MinSizeRel \
@@ -51,7 +63,7 @@ emcmake cmake -S . -B build-web \
     -DBUILD_TESTING="$($with_tests && echo ON || echo OFF)" >/dev/null
 targets=(release)
 $with_tests && targets+=(platform_test_page)
-cmake --build build-web --target "${targets[@]}" --parallel "$(nproc)"
+cmake --build build-web --target "${targets[@]}" "${parallel[@]}"
 
 # The zip from release/ (cmake/web-release.cmake): its entries in a fixed
 # order, each dated the commit's time in UTC, with no owner or extra
