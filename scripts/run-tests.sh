@@ -304,7 +304,7 @@ for index, test in enumerate(json.load(sys.stdin)["tests"], 1):
 # by itself, if the selection has it.
 test_start=$SECONDS
 run_ctest "${name_options[@]}" -E '^web\.timing$' "${ctest_extra[@]}"
-if (cd "$all_trees" && ctest -N "${label_options[@]}" "${name_options[@]}" -R '^web\.timing$' |
+if (cd "$all_trees" && ctest -N "${label_options[@]}" "${name_options[@]}" |
         grep -q 'Test *#[0-9]*: web\.timing$'); then
     run_ctest -R '^web\.timing$' "${ctest_extra[@]}"
 fi
