@@ -246,6 +246,11 @@ if selects debian-allegro; then
 fi
 
 build_start=$SECONDS
+# Every tree but build-debian-allegro/ builds Allegro from Debian's
+# source: fetched once, here, rather than by several builds at once.
+if [ ${#build_labels[@]} -gt 0 ] || selects debug-library; then
+    "$here/fetch-allegro-source.sh" >/dev/null
+fi
 run_make() {
     [ -s "$1" ] || return 0
     make -f "$1" -j "$(nproc)" --no-print-directory all &
