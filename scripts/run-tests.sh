@@ -265,56 +265,44 @@ done
 run_make "$second_round"
 echo "== Builds and installs: $(( SECONDS - build_start )) s"
 
-# The selected trees' tests in one ctest, so that its one count of jobs
-# and its order (costliest first, as tests/CMakeLists.txt says) span them
-# all: build-all/ holds only the list of trees. Most tests wait on an X
-# server, Wine or the demo rather than on the CPU: twice as many run at
-# once as there are cores.
-trees=()
-[ ${#build_labels[@]} -eq 0 ] || trees+=(build)
-selects debian-allegro && trees+=(build-debian-allegro)
-selects debug-library && trees+=(build-debug-library)
-all_trees=$root/build-all
-mkdir -p "$all_trees"
-: >"$all_trees/CTestTestfile.cmake"
-for tree in "${trees[@]}"; do
-    echo "subdirs(\"$root/$tree\")" >>"$all_trees/CTestTestfile.cmake"
-done
-
-# The selected parts by their labels: build/'s labels, and the other
-# trees' own, which every test of theirs carries (tests/CMakeLists.txt);
-# then the -L options as given.
-parts_regex=$(IFS='|'; echo "${selected[*]}")
-label_options=(-L "^($parts_regex)\$")
+# The selected trees' tests, one tree after another: build/'s first, the
+# longest (tests/CMakeLists.txt's COST: the Wine prefixes, the real
+# writers, the runs under Wine, in the browsers and under valgrind)
+# started first among them; the other two trees take seconds. Most tests
+# wait on an X server, Wine or the demo rather than on the CPU: twice as
+# many run at once as there are cores. In build/ the selected parts are
+# its labels; every test of the other two trees is in the tree's part.
+# The -L options go to each as given.
+user_labels=()
 for regex in "${label_regexes[@]}"; do
-    label_options+=(-L "$regex")
+    user_labels+=(-L "$regex")
 done
-
 parallel=$(( $(nproc) * 2 ))
-status=0
-run_ctest() {
-    (cd "$all_trees" && ctest --output-on-failure --parallel "$parallel" "${label_options[@]}" "$@") && return 0
-    status=1
-    # Which tree each failed test is in: the same names run in several.
-    (cd "$all_trees" && ctest --show-only=json-v1 "${label_options[@]}" 2>/dev/null) | python3 -c '
-import json, sys
-failed = {line.split(":", 1)[0] for line in open(sys.argv[1])}
-for index, test in enumerate(json.load(sys.stdin)["tests"], 1):
-    if str(index) in failed:
-        command = test.get("command") or ["?"]
-        print("failed: %s, in %s" % (test["name"], command[0].split("/tests/")[0]))
-' "$all_trees/Testing/Temporary/LastTestsFailed.log" >&2 || true
+failed=()
+run_tests() {
+    local tree=$1
+    shift
+    echo "== Tests in $tree"
+    (cd "$root/$tree" && ctest --output-on-failure --parallel "$parallel" "${user_labels[@]}" "$@") ||
+        failed+=("$tree")
 }
-# web.timing measures the page with no other test running: it runs last,
-# by itself, if the selection has it.
 test_start=$SECONDS
-run_ctest "${name_options[@]}" -E '^web\.timing$' "${ctest_extra[@]}"
-if (cd "$all_trees" && ctest -N "${label_options[@]}" "${name_options[@]}" |
-        grep -q 'Test *#[0-9]*: web\.timing$'); then
-    run_ctest -R '^web\.timing$' "${ctest_extra[@]}"
+if [ ${#build_labels[@]} -gt 0 ]; then
+    build_regex=$(IFS='|'; echo "${build_labels[*]}")
+    # web.timing measures the page with no other test running: it runs
+    # last, by itself, if the selection has it.
+    run_tests build -L "^($build_regex)\$" "${name_options[@]}" -E '^web\.timing$' "${ctest_extra[@]}"
+fi
+selects debian-allegro && run_tests build-debian-allegro "${name_options[@]}" "${ctest_extra[@]}"
+selects debug-library && run_tests build-debug-library "${name_options[@]}" "${ctest_extra[@]}"
+if selects web; then
+    web_tests=$(cd "$root/build" && ctest -N "${user_labels[@]}" -L '^web$' "${name_options[@]}")
+    if grep -q 'Test *#[0-9]*: web\.timing$' <<<"$web_tests"; then
+        run_tests build -R '^web\.timing$' "${ctest_extra[@]}"
+    fi
 fi
 echo "== Tests: $(( SECONDS - test_start )) s"
-if [ $status -ne 0 ]; then
-    echo "Tests failed (above)." >&2
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "Tests failed in: ${failed[*]}" >&2
     exit 1
 fi
