@@ -139,14 +139,19 @@ $busy && build_round+=("${busy_packages[@]}")
 "$here/install-packages.sh" "${architecture_option[@]}" "${build_round[@]}"
 
 # What the run leaves behind goes when it ends, however it ends: the busy
-# processes (stopped by their parent's id), the builds' make and the
-# logs' folder.
+# processes (stopped by their parent's id), the builds' make, the second
+# round of packages (waited for) and the logs' folder.
 stress_pid=
 make_pid=
+background=()
 logs=$(mktemp -d)
 cleanup() {
     [ -z "$make_pid" ] || kill "$make_pid" 2>/dev/null || true
     [ -z "$stress_pid" ] || kill "$stress_pid" 2>/dev/null || true
+    # An install is let finish rather than stopped halfway through dpkg.
+    for pid in "${background[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$logs"
 }
 trap cleanup EXIT
@@ -207,7 +212,6 @@ step() {
     printf '.PHONY: all %s\nall: %s\n%s:\n\t+@%s\n' "$target" "$target" "$target" "${recipe//\$/\$\$}" >>"$makefile"
 }
 
-background=()
 if [ ${#test_round[@]} -gt 0 ]; then
     "$here/run-step.sh" test-packages "$logs/test-packages.log" \
         "$here/install-packages.sh" "${architecture_option[@]}" "${test_round[@]}" &
