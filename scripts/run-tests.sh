@@ -133,7 +133,10 @@ if selects web; then
     build_round+=("${web_packages[@]}" $(web_node_packages))
     test_round+=("${web_test_packages[@]}")
 fi
-selects x11 && test_round+=("${image_tool_packages[@]}")
+# build-debug-library/ runs the ImageMagick table too.
+if selects x11 || selects debug-library; then
+    test_round+=("${image_tool_packages[@]}")
+fi
 selects memcheck && test_round+=("${memcheck_packages[@]}")
 $busy && build_round+=("${busy_packages[@]}")
 "$here/install-packages.sh" "${architecture_option[@]}" "${build_round[@]}"
