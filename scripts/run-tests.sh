@@ -233,6 +233,7 @@ selects web && step "$first_round" web-build "$here/build-web.sh" --with-tests
 if [ "${build_labels[*]}" = unit ]; then
     # The tests that need no X server, and only what they link.
     mapfile -t off_groups < <(build_groups OFF)
+    # shellcheck disable=SC2016  # expanded by that bash
     step "$first_round" build bash -c 'cmake -S "$1" -B "$1/build" "${@:2}" >/dev/null && cmake --build "$1/build" --target unit_tests' \
         - "$root" "${native_options[@]}" "${off_groups[@]}"
 elif [ ${#build_labels[@]} -gt 0 ]; then
@@ -295,10 +296,17 @@ run_tests() {
 }
 test_start=$SECONDS
 if [ ${#build_labels[@]} -gt 0 ]; then
-    build_regex=$(IFS='|'; echo "${build_labels[*]}")
+    # With all of build/'s parts, every test there, whatever its label, so
+    # that no test with a label of its own is left out of the full run;
+    # else those with the parts' labels.
+    build_selection=()
+    if [ ${#build_labels[@]} -lt 5 ]; then
+        build_regex=$(IFS='|'; echo "${build_labels[*]}")
+        build_selection=(-L "^($build_regex)\$")
+    fi
     # web.timing measures the page with no other test running: it runs
     # last, by itself, if the selection has it.
-    run_tests build -L "^($build_regex)\$" "${name_options[@]}" -E '^web\.timing$' "${ctest_extra[@]}"
+    run_tests build "${build_selection[@]}" "${name_options[@]}" -E '^web\.timing$' "${ctest_extra[@]}"
 fi
 selects debian-allegro && run_tests build-debian-allegro "${name_options[@]}" "${ctest_extra[@]}"
 selects debug-library && run_tests build-debug-library "${name_options[@]}" "${ctest_extra[@]}"
