@@ -25,8 +25,8 @@ the three native trees built side by side, then every test.
                          Only what those parts need is installed and built.
   -L REGEX               the parts whose label matches REGEX; like ctest's -L
                          (repeated, every one must match), and passed to it
-  -R REGEX, -E REGEX     the tests whose names match, or don't; passed to
-                         ctest. -R alone keeps to unit, x11 and memcheck
+  -R REGEX, -E REGEX     the tests whose names match, or don't (the last -R
+                         counts, the -E add up); -R alone keeps to unit, x11 and memcheck
                          (names in windows and web begin with windows. and
                          web.: add --only windows or web for those)
   --quick                the same as --only unit: seconds, no Wine, no browser
@@ -46,8 +46,9 @@ fail_usage() {
 all_parts=(unit x11 memcheck windows web debian-allegro debug-library)
 only=()
 label_regexes=()
-name_options=()
+name_regex=
 has_name_regex=false
+exclude_regexes=()
 ctest_extra=()
 busy=false
 while [ $# -gt 0 ]; do
@@ -60,8 +61,8 @@ while [ $# -gt 0 ]; do
             case $1 in
                 --only) IFS=, read -ra listed <<<"$2"; only+=("${listed[@]}") ;;
                 -L) label_regexes+=("$2") ;;
-                -R) name_options+=(-R "$2"); has_name_regex=true ;;
-                -E) name_options+=(-E "$2") ;;
+                -R) name_regex=$2; has_name_regex=true ;;
+                -E) exclude_regexes+=("$2") ;;
             esac
             shift ;;
         --only=*) IFS=, read -ra listed <<<"${1#--only=}"; only+=("${listed[@]}") ;;
@@ -108,6 +109,16 @@ selects() {
     for part in "${selected[@]}"; do [ "$part" = "$1" ] && return 0; done
     return 1
 }
+
+# ctest takes one -R and one -E: a later -R replaces an earlier one, as
+# in ctest, and the -E are joined.
+name_options=()
+$has_name_regex && name_options=(-R "$name_regex")
+[ ${#exclude_regexes[@]} -eq 0 ] || name_options+=(-E "$(IFS='|'; echo "${exclude_regexes[*]}")")
+# build/'s run leaves out web.timing, which runs by itself.
+build_excludes=("${exclude_regexes[@]}" '^web\.timing$')
+build_name_options=(-E "$(IFS='|'; echo "${build_excludes[*]}")")
+$has_name_regex && build_name_options+=(-R "$name_regex")
 
 source "$here/packages.sh"
 
@@ -306,7 +317,7 @@ if [ ${#build_labels[@]} -gt 0 ]; then
     fi
     # web.timing measures the page with no other test running: it runs
     # last, by itself, if the selection has it.
-    run_tests build "${build_selection[@]}" "${name_options[@]}" -E '^web\.timing$' "${ctest_extra[@]}"
+    run_tests build "${build_selection[@]}" "${build_name_options[@]}" "${ctest_extra[@]}"
 fi
 selects debian-allegro && run_tests build-debian-allegro "${name_options[@]}" "${ctest_extra[@]}"
 selects debug-library && run_tests build-debug-library "${name_options[@]}" "${ctest_extra[@]}"
