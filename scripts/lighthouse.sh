@@ -7,14 +7,17 @@
 # build-web/lighthouse/. Lighthouse and its own packages come from npm ci
 # in bench/lighthouse/, apart from the web tests' packages: it is large,
 # and only this script needs it. The page is build-web/release's, as
-# scripts/build-web.sh leaves it; the results go into docs/web.md with the
+# scripts/build-web.sh leaves it (or FOLDER's); the results go into docs/web.md with the
 # date, the machine's load and the versions this prints.
 #
-#   scripts/lighthouse.sh [ROUNDS]
+#   scripts/lighthouse.sh [ROUNDS [FOLDER]]
+#
+# FOLDER, if given, holds the magic_pink.html to audit instead (another
+# build of the page, to compare).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
-page_dir=$PWD/build-web/release
+page_dir=$(realpath "${2:-build-web/release}")
 out=$PWD/build-web/lighthouse
 if [ ! -f "$page_dir/magic_pink.html" ]; then
     echo "lighthouse: no $page_dir/magic_pink.html: run scripts/build-web.sh first" >&2
