@@ -44,6 +44,12 @@ fail_usage() {
 }
 
 all_parts=(unit x11 memcheck windows web debian-allegro debug-library)
+only_list() {
+    local listed
+    IFS=, read -ra listed <<<"$1"
+    [ ${#listed[@]} -gt 0 ] || fail_usage "--only needs a part"
+    only+=("${listed[@]}")
+}
 only=()
 label_regexes=()
 name_regex=
@@ -59,13 +65,13 @@ while [ $# -gt 0 ]; do
         --only | -L | -R | -E)
             [ $# -ge 2 ] || fail_usage "$1 needs an argument"
             case $1 in
-                --only) IFS=, read -ra listed <<<"$2"; only+=("${listed[@]}") ;;
+                --only) only_list "$2" ;;
                 -L) label_regexes+=("$2") ;;
                 -R) name_regex=$2; has_name_regex=true ;;
                 -E) exclude_regexes+=("$2") ;;
             esac
             shift ;;
-        --only=*) IFS=, read -ra listed <<<"${1#--only=}"; only+=("${listed[@]}") ;;
+        --only=*) only_list "${1#--only=}" ;;
         --) shift; ctest_extra=("$@"); break ;;
         *) fail_usage "unknown option $1" ;;
     esac
