@@ -54,7 +54,7 @@ cmake -S . -B build-sample -DBUILD_TESTING=OFF -DMAGIC_PINK_DEBIAN_ALLEGRO=ON >/
 cmake --build build-sample --target sample_image "${parallel[@]}"
 
 allegro_source=$(scripts/fetch-allegro-source.sh)
-flock --unlock "$shared_lock"
+exec {shared_lock}>&-
 
 emcmake cmake -S . -B build-web \
     -DCMAKE_BUILD_TYPE=MinSizeRel \
