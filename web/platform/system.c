@@ -15,10 +15,6 @@
 #include <string.h>
 #include <unistd.h>
 
-/* The program's arguments, which src/unix/umain.c stores for the library. */
-int __crt0_argc;
-char **__crt0_argv;
-
 /* The program's file: the page, in the working directory the page gave
  * the run, where Allegro then looks for allegro.cfg as beside a desktop
  * program. */

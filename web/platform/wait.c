@@ -27,11 +27,20 @@
  * program stays suspended and is dropped with its module. When the
  * program ends while resumed, with exit(), emscripten stops it by throwing
  * ExitStatus up to whatever resumed it: that is the end of the run, not
- * an error to report. */
+ * an error to report.
+ *
+ * main() returning after a wait returns to the last resume, not to
+ * emscripten's entry, which called it long before and whose exit() of
+ * its result ends a program that never waited: the result would be lost.
+ * So at main()'s first wait the platform takes the end of the whole
+ * sleeping call (what Asyncify.whenDone() gives as a promise, here called
+ * back at once, inside the resume): main()'s result goes to exit(), as
+ * emscripten's entry does with it, and an error, or the ExitStatus of an
+ * exit() meanwhile, goes on up to the resume as before. */
 WAIT_JS(void, page_wait, (int milliseconds, int until_frame), {
    const platform = Module.webPlatform;
    const run = Module.magicPink;
-   return Asyncify.handleSleep((wakeUp) => {
+   const slept = Asyncify.handleSleep((wakeUp) => {
       if (run.ended)
          return;
       let timeout = null, frame = null;
@@ -51,6 +60,12 @@ WAIT_JS(void, page_wait, (int milliseconds, int until_frame), {
       if (until_frame)
          frame = requestAnimationFrame(resume);
    });
+   if (Asyncify.state === Asyncify.State.Unwinding && !Asyncify.asyncPromiseHandlers)
+      Asyncify.asyncPromiseHandlers = {
+         resolve: (status) => exit(status, /* implicit */ true),
+         reject: (error) => { throw error; },
+      };
+   return slept;
 });
 
 /* Called while the program's code runs (from a key listener or a timer),
