@@ -21,9 +21,12 @@
 static char executable_name[1024];
 
 /* The platform's own state for this run's module (wait.c, keyboard.c,
- * graphics.c, timer.c), beside the run object the page gave. */
+ * graphics.c, timer.c), beside the run object the page gave; `program`
+ * is the module's export that allegro_init() is called in, the program's
+ * main() (by its name in the module, which a release build shortens). */
 EM_JS(void, page_start_platform, (void), {
-   Module.webPlatform = { resume: null, keyEvent: null, frame: null, clock: null };
+   Module.webPlatform = { resume: null, keyEvent: null, frame: null, clock: null,
+                          program: Asyncify.exportCallStack[0] };
 });
 
 EM_JS(void, page_file_name, (char *out, int size), {

@@ -77,12 +77,42 @@ EM_JS(void, page_stop_waiting, (void), {
       queueMicrotask(resume);
 });
 
+/* Whether the program's own call, main(), is the only one running: not
+ * a callback of the page's (a key, the clock) nor one called from the
+ * program through the page, where the program can't be suspended. */
+EM_JS(int, page_in_program_alone, (void), {
+   const calls = Asyncify.exportCallStack;
+   return calls.length === 1 && calls[0] === Module.webPlatform.program;
+});
+
+/* When the program last came back from a wait, and whether timers, which
+ * may draw, are being run meanwhile. */
+static double last_waited;
+static int feeding_timers;
+
 void web_wait(int milliseconds, int until_frame)
 {
    web_show_screen_at_next_frame();
    web_set_clock_for_wait();
    page_wait(milliseconds, until_frame);
+   last_waited = emscripten_get_now();
+   feeding_timers++;
    web_feed_timers();
+   feeding_timers--;
+}
+
+/* A frame's time, at 60 Hz, the rate of most displays and of headless
+ * browsers; the wait itself ends at the display's own next frame. Where
+ * no frame comes (a hidden page) the wait ends after a while anyway, as
+ * the browser lets a hidden page's timeout run. */
+#define FRAME_MS  (1000.0 / 60)
+#define NO_FRAME_MS  100
+
+void web_yield_if_due(void)
+{
+   if (feeding_timers || emscripten_get_now() - last_waited < FRAME_MS || !page_in_program_alone())
+      return;
+   web_wait(NO_FRAME_MS, TRUE);
 }
 
 void web_stop_waiting(void)

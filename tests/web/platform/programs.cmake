@@ -33,4 +33,6 @@ foreach(form 1 2)
   target_compile_definitions(main_cpp${form} PRIVATE MAIN_FORM=${form})
 endforeach()
 
+program_test_page(loop_test loop_test.c)
+
 add_custom_target(program_test_pages ALL DEPENDS ${program_test_pages})
