@@ -101,6 +101,12 @@ const checks = {
     }
   },
 
+  vsync(v) {
+    console.log(`vsync(): ${v.vsyncs} calls, ${v.frames} frames of the page, ${v.ms.toFixed(0)} ms`);
+    assert.ok(Math.abs(v.frames - v.vsyncs) <= 2, `${v.vsyncs} vsync() calls, ${v.frames} frames`);
+    assert.ok(v.ms / v.vsyncs > 12 && v.ms / v.vsyncs < 25, `${(v.ms / v.vsyncs).toFixed(1)} ms a call`);
+  },
+
   absentDevices(d) {
     for (const [what, pattern] of [["sound", /^sound: /], ["midi", /^MIDI music: /], ["joystick", /^a joystick: /]]) {
       assert.equal(d[what].result, -1, what);
@@ -127,6 +133,7 @@ const modeSteps = [
     check: checks.tripleBuffering },
   { step: "palettes", what: "8-bit palettes: set_palette() shown as X11 shows it; fades take their time, shown as they go",
     check: checks.palettes },
+  { step: "vsync", what: "vsync() waits for each of the display's frames", check: checks.vsync },
   { step: "absent-devices", what: "install_sound() and install_joystick() fail with a reason",
     check: checks.absentDevices },
 ];

@@ -4,8 +4,9 @@
  * (read back from the page after the frames that show it): every driver
  * id at sizes from 320 x 200 up, virtual screens scrolled, page flipping
  * and triple buffering in video bitmaps, 8-bit palettes and their fades,
- * and sound and the joystick asked for. The program knows nothing of
- * what the answers should be. Built for the web only (programs.cmake).
+ * vsync(), and sound and the joystick asked for. The program knows
+ * nothing of what the answers should be. Built for the web only
+ * (programs.cmake).
  */
 #include <allegro.h>
 
@@ -356,6 +357,34 @@ static void check_palettes(void)
    report_to_page("palettes", json);
 }
 
+/* The display's frames, counted by the page from now. */
+EM_JS(void, count_frames, (void), {
+   const run = Module.magicPink;
+   run.frames = 0;
+   const frame = () => { run.frames++; requestAnimationFrame(frame); };
+   requestAnimationFrame(frame);
+});
+EM_JS(int, frames_counted, (void), { return Module.magicPink.frames; });
+
+/* Thirty vsync() calls against the page's own count of frames. */
+static void check_vsync(void)
+{
+   double start;
+   int frames, i;
+
+   set_color_depth(32);
+   set_gfx_mode(GFX_AUTODETECT, 320, 200, 0, 0);
+   count_frames();
+   vsync();
+   frames = frames_counted();
+   start = now_ms();
+   for (i = 0; i < 30; i++)
+      vsync();
+   begin();
+   add("{\"vsyncs\":30,\"frames\":%d,\"ms\":%.1f}", frames_counted() - frames, now_ms() - start);
+   report_to_page("vsync", json);
+}
+
 static void check_absent_devices(void)
 {
    int sound, joystick, none;
@@ -385,6 +414,7 @@ int main(void)
    check_page_flipping();
    check_triple_buffering();
    check_palettes();
+   check_vsync();
    check_absent_devices();
    return 0;
 }
