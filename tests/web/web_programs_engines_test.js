@@ -38,10 +38,23 @@ const endedScript = `(ms) => new Promise((resolve, reject) => {
 })`;
 // The pictures shown (putImageData), the keys and clicks the page
 // answered, from now on.
+// loop_test.c's pictures are whole when they have their yellow bar.
 const watchScript = `() => {
   window.shown = 0;
+  window.barShown = 0;
+  const hasBar = (image) => {
+    const row = 100 * image.width * 4;
+    for (let i = row; i < row + image.width * 4; i += 4)
+      if (image.data[i] === 255 && image.data[i + 1] === 255 && image.data[i + 2] === 0)
+        return 1;
+    return 0;
+  };
   const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function (...args) { window.shown++; return put.apply(this, args); };
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    window.shown++;
+    window.barShown += hasBar(args[0]);
+    return put.apply(this, args);
+  };
   window.answered = { keydown: [], mousedown: [] };
   for (const type of ["keydown", "mousedown"])
     window.addEventListener(type, (event) => window.answered[type].push({ at: performance.now(), stamp: event.timeStamp }), true);
@@ -72,20 +85,22 @@ async function runPrograms(t, engine) {
     await reported("loop-start");
     await reported("loop-end");  // the bare turns
     await reported("loop-start");
-    const before = await engine.evaluate("() => ({ shown: window.shown, at: performance.now() })");
+    const before = await engine.evaluate("() => ({ shown: window.shown, bar: window.barShown, at: performance.now() })");
     await new Promise((resolve) => setTimeout(resolve, 500));
     await engine.click(5, 5);
     await new Promise((resolve) => setTimeout(resolve, 500));
-    const after = await engine.evaluate("() => ({ shown: window.shown, at: performance.now() })");
+    const after = await engine.evaluate("() => ({ shown: window.shown, bar: window.barShown, at: performance.now() })");
     await engine.press("a");
     const end = await reported("loop-end");
     const { key, click } = await engine.evaluate("() => ({ key: window.answered.keydown.at(-1), click: window.answered.mousedown.at(-1) })");
     const perSecond = (after.shown - before.shown) / ((after.at - before.at) / 1000);
     const keyToEnd = end.endedAt - key.stamp;
-    console.log(`${engine.name}: ${(end.turns / (end.ms / 1000)).toFixed(0)} turns/s, ${perSecond.toFixed(1)} frames shown/s, ` +
+    console.log(`${engine.name}: ${(end.turns / (end.ms / 1000)).toFixed(0)} turns/s, ${perSecond.toFixed(1)} frames shown/s (${after.bar - before.bar} of ${after.shown - before.shown} whole), ` +
                 `the page's turns ${(100 * end.pageMs / end.ms).toFixed(1)} % of the loop's time; key to the loop's end ` +
                 `${keyToEnd.toFixed(1)} ms, click answered ${(click.at - click.stamp).toFixed(1)} ms after it came`);
+    const shown = after.shown - before.shown, whole = after.bar - before.bar;
     assert.ok(perSecond >= 50, `${perSecond.toFixed(1)} pictures a second`);
+    assert.ok(whole >= 0.9 * shown, `${whole} of ${shown} pictures whole (with their bar), not cut after a drawing`);
     assert.ok(keyToEnd >= 0 && keyToEnd < 50, `the key ended the loop after ${keyToEnd.toFixed(1)} ms`);
     assert.ok(click.at > before.at && click.at < end.endedAt && click.at - click.stamp < 50,
               "the page answered the click during the loop, within 50 ms");

@@ -32,10 +32,20 @@ async function openProgram(name, query) {
   page.on("pageerror", (error) => page.console.push("uncaught: " + error.message));
   await page.evaluateOnNewDocument(() => {
     window.shown = [];
+    window.barShown = 0;
     const put = CanvasRenderingContext2D.prototype.putImageData;
     CanvasRenderingContext2D.prototype.putImageData = function (...args) {
       window.shown.push(performance.now());
+      window.barShown += window.hasBar(args[0]);
       return put.apply(this, args);
+    };
+    // loop_test.c's pictures are whole when they have their yellow bar.
+    window.hasBar = (image) => {
+      const row = 100 * image.width * 4;
+      for (let i = row; i < row + image.width * 4; i += 4)
+        if (image.data[i] === 255 && image.data[i + 1] === 255 && image.data[i + 2] === 0)
+          return 1;
+      return 0;
     };
     window.answered = { keydown: [], mousedown: [] };
     for (const type of ["keydown", "mousedown"])
@@ -98,14 +108,15 @@ test("loops that never rest let the page run: frames at the display's rate, a ke
     await t.test(l.what, async () => {
       await reported(page, "loop-start");
       // A second of the loop, a click in the middle of it, measured.
-      const shownBefore = await page.evaluate(() => window.shown.length);
+      const [shownBefore, barBefore] = await page.evaluate(() => [window.shown.length, window.barShown]);
       const busyBefore = await busy(), from = Date.now();
       await new Promise((resolve) => setTimeout(resolve, 500));
       await page.mouse.click(5, 5);
       await new Promise((resolve) => setTimeout(resolve, 500));
       const busyShare = (await busy() - busyBefore) / ((Date.now() - from) / 1000);
       const seconds = (Date.now() - from) / 1000;
-      const shown = (await page.evaluate(() => window.shown.length)) - shownBefore;
+      const [shownAfter, barAfter] = await page.evaluate(() => [window.shown.length, window.barShown]);
+      const shown = shownAfter - shownBefore, whole = barAfter - barBefore;
       if (l.press)
         await page.keyboard.press(l.press);
       else
@@ -118,11 +129,12 @@ test("loops that never rest let the page run: frames at the display's rate, a ke
       const keyToEnd = end.endedAt - key.stamp;
       console.log(`${l.loop}: ${(end.turns / (end.ms / 1000)).toFixed(0)} turns/s ` +
                   `(${(1e6 * end.ms / end.turns - bareTurnNs).toFixed(0)} ns a turn beside a bare one), ` +
-                  `${(shown / seconds).toFixed(1)} frames shown/s, main thread busy ${(100 * busyShare).toFixed(1)} %, ` +
+                  `${(shown / seconds).toFixed(1)} frames shown/s (${whole} of ${shown} whole), main thread busy ${(100 * busyShare).toFixed(1)} %, ` +
                   `the page's turns ${(100 * end.pageMs / end.ms).toFixed(1)} % of the loop's time in ${end.gaps} gaps over 1 ms; ` +
                   `key to the loop's end ${keyToEnd.toFixed(1)} ms, click answered ${(click.at - click.stamp).toFixed(1)} ms ` +
                   `after it came` + (l.loop === "game-loop" ? `; logic ran ${end.extra} times in ${end.ms.toFixed(0)} ms` : ""));
       assert.ok(shown / seconds >= 50, `${shown} pictures in ${seconds} s`);
+      assert.ok(whole >= 0.9 * shown, `${whole} of ${shown} pictures whole (with their bar), not cut after a drawing`);
       assert.ok(keyToEnd < 50, `the key ended the loop after ${keyToEnd.toFixed(1)} ms`);
       assert.ok(click && click.at > key.stamp - 1000 && click.at - click.stamp < 50,
                 "the page answered the click during the loop, within 50 ms");

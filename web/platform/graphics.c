@@ -174,9 +174,10 @@ void web_show_screen_at_next_frame(void)
  * a time, and ends with the vtable's unwrite_bank, as the X11 driver's
  * does, where it sends the lines to the window. Here the end of a
  * drawing on the screen is where a loop that draws and never rests gives
- * the page its turn, once a frame, so that what it drew is shown: the
- * clock is read there once a few lines have been drawn, and at
- * release_bitmap(screen). */
+ * the page its turn, once a frame, so that what it drew is shown, unless
+ * the loop polls between its drawings (wait.c): the clock is read there
+ * once a few lines have been drawn, and at release_bitmap(screen), where
+ * the picture is whole. */
 #define LINES_PER_CLOCK_READ 32
 
 static int lines_drawn;
@@ -192,7 +193,7 @@ static void web_screen_drawn(BITMAP *bmp)
    (void)bmp;
    if (lines_drawn >= LINES_PER_CLOCK_READ) {
       lines_drawn = 0;
-      web_yield_if_due();
+      web_yield_if_due_after_drawing();
    }
 }
 

@@ -43,6 +43,10 @@ void web_stop_waiting(void);
  * timer or another callback the page runs. */
 void web_yield_if_due(void);
 
+/* The same after a drawing on the screen, where the picture may be half
+ * drawn: only if the program doesn't poll between its drawings (wait.c). */
+void web_yield_if_due_after_drawing(void);
+
 /* How long a wait for the display's next frame lasts at most: where no
  * frame comes (a hidden page), the program goes on after it anyway. */
 #define NO_FRAME_WAIT_MS 100

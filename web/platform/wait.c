@@ -165,19 +165,28 @@ static unsigned calls_before_first_wait;
 
 static double run_ms = FRAME_MS;
 
+/* Whether the program polls (keypressed(), poll_mouse()...) between its
+ * drawings on the screen: then the turn comes at a poll, the loop's end,
+ * where its picture is whole, rather than after a drawing, most often
+ * the long one (the clear that starts each picture drawn on the screen,
+ * whose bar would then never be seen). A drawing gives the turn only
+ * when the polls are two frames late, and then no longer waits for
+ * them. */
+static int polls_between_drawings;
+
 __attribute__((constructor)) static void note_the_start(void)
 {
    last_waited = emscripten_get_now();
 }
 
-void web_yield_if_due(void)
+static void yield_after(double least_ms)
 {
    double asked, waited, ran;
 
    if (feeding_timers)
       return;
    ran = emscripten_get_now() - last_waited;
-   if (waits ? ran < run_ms
+   if (waits ? ran < least_ms
              : ran < FIRST_TURN_MS || (++calls_before_first_wait < FIRST_TURN_CALLS && ran < FIRST_TURN_AT_LATEST_MS))
       return;
    asked = emscripten_get_now();
@@ -187,6 +196,20 @@ void web_yield_if_due(void)
       run_ms = MAX(LEAST_RUN_MS, run_ms - 2);
    else if (waited < 2)
       run_ms = MIN(FRAME_MS, run_ms + 0.5);
+}
+
+void web_yield_if_due(void)
+{
+   polls_between_drawings = TRUE;
+   yield_after(run_ms);
+}
+
+void web_yield_if_due_after_drawing(void)
+{
+   const unsigned before = waits;
+   yield_after(polls_between_drawings ? run_ms + 2 * FRAME_MS : run_ms);
+   if (waits != before)
+      polls_between_drawings = FALSE;
 }
 
 void web_stop_waiting(void)
