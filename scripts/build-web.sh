@@ -7,9 +7,10 @@
 # source (fetched once into .cache/) in build-web/, and reused by later
 # runs. The build, the platform and the page: docs/web.md.
 #
-#   --with-tests   also builds the platform's test program into its page,
-#                  build-web/tests/platform_test.html, which the tests run
-#                  in Chromium (tests/web/web_platform_test.js)
+#   --with-tests   also builds the platform's test programs into their
+#                  pages, build-web/tests/platform_test.html and
+#                  mouse_test.html, which the tests run in the browsers
+#                  (tests/web/web_platform_test.js, web_mouse_test.js)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -50,7 +51,7 @@ emcmake cmake -S . -B build-web \
     -DMAGIC_PINK_SAMPLE_IMAGE="$PWD/build-sample/magic_pink.bmp" \
     -DBUILD_TESTING="$($with_tests && echo ON || echo OFF)" >/dev/null
 targets=(release)
-$with_tests && targets+=(platform_test_page)
+$with_tests && targets+=(platform_test_page mouse_test_page)
 cmake --build build-web --target "${targets[@]}" --parallel "$(nproc)"
 
 # The zip from release/ (cmake/web-release.cmake): its entries in a fixed

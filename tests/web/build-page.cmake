@@ -9,7 +9,8 @@ foreach(build ${SAMPLE_BUILD} ${WEB_BUILD})
     message(FATAL_ERROR "${build} is not configured: scripts/build-web.sh sets it up and builds the page")
   endif()
 endforeach()
-foreach(step "${SAMPLE_BUILD};sample_image" "${WEB_BUILD};release" "${WEB_BUILD};platform_test_page")
+foreach(step "${SAMPLE_BUILD};sample_image" "${WEB_BUILD};release" "${WEB_BUILD};platform_test_page"
+             "${WEB_BUILD};mouse_test_page")
   list(GET step 0 build)
   list(GET step 1 target)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --target ${target} --parallel 4

@@ -72,6 +72,12 @@ async function startWebKit(scale = 1) {
       args }),
     press: (key) => call("POST", at + "/actions", { actions: [{ type: "key", id: "keyboard", actions: [
       { type: "keyDown", value: key }, { type: "keyUp", value: key }] }] }),
+    // W3C actions, as the sources' list (pointer, wheel, key), performed
+    // in order, then let go.
+    perform: async (sources) => {
+      await call("POST", at + "/actions", { actions: sources });
+    },
+    releaseActions: () => call("DELETE", at + "/actions"),
     screenshot: async () => Buffer.from(await call("GET", at + "/screenshot"), "base64"),
     async close() {
       await call("DELETE", at).catch(() => {});
