@@ -146,6 +146,20 @@ async function runCases(t, hands, engine, { touch, lock }) {
     assert.deepEqual(installed.data, { buttons: 3, x: 160, y: 100, driver: "Web page pointer" });
     assert.deepEqual(await hands.evaluate(canvasStyle), { cursor: "none", touchAction: "none" });
   });
+  const names = await report();
+  await t.test(`${engine}: scancode_to_name() names every key, none "KEY60" and the like`, () => {
+    assert.equal(names.step, "key-names");
+    // Scancodes 1 to KEY_MAX - 1; KEY_UNKNOWN1..8 (107..114) are places
+    // no key has taken yet, named once one does.
+    const named = names.data.map((name, i) => [i + 1, name]);
+    const unnamed = named.filter(([scancode, name]) => /^KEY\d+$/.test(name) && !(scancode >= 107 && scancode <= 114));
+    assert.deepEqual(unnamed, [], "keys with a fallback name");
+    const byName = Object.fromEntries(named.map(([scancode, name]) => [scancode, name]));
+    assert.deepEqual([byName[1], byName[59], byName[60], byName[61], byName[65], byName[71], byName[73], byName[75]],
+                     ["A", "ESC", "grave", "minus", "bracketleft", "less", "period", "SPACE"]);
+    const real = named.filter(([scancode]) => scancode < 107).map(([, name]) => name);
+    assert.equal(new Set(real).size, real.length, "no two keys share a name");
+  });
   for (const c of cases) {
     if (c.touch && !touch)
       continue;

@@ -19,7 +19,7 @@ EM_JS(void, report_to_page, (const char *step, const char *json), {
 
 static void report(const char *step, const char *format, ...)
 {
-   static char json[1024];
+   static char json[8192];
    va_list ap;
    va_start(ap, format);
    vsnprintf(json, sizeof json, format, ap);
@@ -51,6 +51,16 @@ int main(int argc, char *argv[])
    buttons = install_mouse();
    report("installed", "{\"buttons\": %d, \"x\": %d, \"y\": %d, \"driver\": \"%s\"}", buttons, mouse_x, mouse_y,
           mouse_driver ? mouse_driver->ascii_name : "");
+
+   /* Every key's name, as a key-configuration screen lists them. */
+   {
+      static char names[4096];
+      size_t used = 0;
+      int i;
+      for (i = 1; i < KEY_MAX; i++)
+         used += snprintf(names + used, sizeof names - used, "%s\"%s\"", i > 1 ? ", " : "", scancode_to_name(i));
+      report("key-names", "[%s]", names);
+   }
 
    /* The custom pointer: 4 x 4 red with a green corner at its focus. */
    sprite = create_bitmap(4, 4);
