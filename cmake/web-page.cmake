@@ -5,7 +5,8 @@
 # module's JavaScript, and its line @WASM@, inside a <script> element of a
 # type the browser doesn't run, the WebAssembly as base64, which the page
 # compiles once. Without WASM (a module linked with SINGLE_FILE, which
-# holds its WebAssembly itself) only @PROGRAM@ is filled in.
+# holds its WebAssembly itself) only @PROGRAM@ is filled in. With TITLE,
+# the line @TITLE@ becomes that text, made safe for HTML.
 cmake_minimum_required(VERSION 3.16)
 file(READ ${TEMPLATE} page)
 file(READ ${PROGRAM} program)
@@ -23,6 +24,11 @@ if(WASM)
     message(FATAL_ERROR "base64 could not encode ${WASM}")
   endif()
   list(APPEND placeholders WASM)
+endif()
+if(DEFINED TITLE)
+  string(REPLACE "&" "&amp;" text_TITLE "${TITLE}")
+  string(REPLACE "<" "&lt;" text_TITLE "${text_TITLE}")
+  list(APPEND placeholders TITLE)
 endif()
 foreach(placeholder ${placeholders})
   string(FIND "${page}" "\n@${placeholder}@\n" at)
