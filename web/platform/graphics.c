@@ -143,6 +143,39 @@ void web_show_screen_at_next_frame(void)
       page_show_at_next_frame();
 }
 
+/* Drawing on the screen goes through the screen's bank switch, a line at
+ * a time, and ends with the vtable's unwrite_bank, as the X11 driver's
+ * does, where it sends the lines to the window. Here the end of a
+ * drawing on the screen is where a loop that draws and never rests gives
+ * the page its turn, once a frame, so that what it drew is shown: the
+ * clock is read there once a few lines have been drawn, and at
+ * release_bitmap(screen). */
+#define LINES_PER_CLOCK_READ 32
+
+static int lines_drawn;
+
+static uintptr_t web_screen_line(BITMAP *bmp, int line)
+{
+   lines_drawn++;
+   return (uintptr_t)bmp->line[line];
+}
+
+static void web_screen_drawn(BITMAP *bmp)
+{
+   (void)bmp;
+   if (lines_drawn >= LINES_PER_CLOCK_READ) {
+      lines_drawn = 0;
+      web_yield_if_due();
+   }
+}
+
+static void web_screen_released(BITMAP *bmp)
+{
+   (void)bmp;
+   lines_drawn = 0;
+   web_yield_if_due();
+}
+
 static void free_screen(void)
 {
    shown_screen = NULL;
@@ -220,6 +253,11 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
       free_screen();
       return NULL;
    }
+   /* _make_bitmap() gave the screen a vtable of its own, _screen_vtable,
+    * which its sub-bitmaps share. */
+   shown_screen->write_bank = shown_screen->read_bank = web_screen_line;
+   _screen_vtable.unwrite_bank = (void *)web_screen_drawn;
+   _screen_vtable.release = web_screen_released;
 
    gfx_web.w = w;
    gfx_web.h = h;

@@ -354,6 +354,15 @@ static void web_keyboard_exit(void)
    page_detach_keyboard();
 }
 
+/* keypressed(), poll_keyboard() and clear_keybuf() poll the driver, the
+ * calls a loop on the keys makes when it never rests: the page's turn,
+ * once a frame. With a poll function the core still takes each key as
+ * it comes (_handle_key_press() with keyboard_polled set). */
+static void web_keyboard_poll(void)
+{
+   web_yield_if_due();
+}
+
 /* readkey()'s wait: until the core puts a key into the buffer. */
 static void web_wait_for_input(void)
 {
@@ -399,7 +408,7 @@ KEYBOARD_DRIVER keyboard_web = {
    FALSE,               /* autorepeat: the browser repeats keys itself */
    web_keyboard_init,
    web_keyboard_exit,
-   NULL,                /* poll: keys come as they are pressed */
+   web_keyboard_poll,   /* poll: keys come as they are pressed; the page's turn */
    NULL,                /* set_leds: the page can't */
    NULL,                /* set_rate: the browser's */
    web_wait_for_input,

@@ -33,6 +33,14 @@ extern MOUSE_DRIVER mousedrv_web;
 void web_wait(int milliseconds, int until_frame);
 void web_stop_waiting(void);
 
+/* The browser's turn, until the display's next frame, if a frame's time
+ * has passed since the program last waited; else nothing. The calls a
+ * loop that never rests still makes (keypressed(), drawing on the
+ * screen, polling a device) call it, so that such a loop lets the page
+ * run (wait.c). It does nothing where the program can't wait: in a
+ * timer or another callback the page runs. */
+void web_yield_if_due(void);
+
 /* The screen goes onto the canvas at the next frame, if a mode is set
  * (graphics.c). */
 void web_show_screen_at_next_frame(void);

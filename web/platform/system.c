@@ -15,19 +15,18 @@
 #include <string.h>
 #include <unistd.h>
 
-/* The program's arguments, which src/unix/umain.c stores for the library. */
-int __crt0_argc;
-char **__crt0_argv;
-
 /* The program's file: the page, in the working directory the page gave
  * the run, where Allegro then looks for allegro.cfg as beside a desktop
  * program. */
 static char executable_name[1024];
 
 /* The platform's own state for this run's module (wait.c, keyboard.c,
- * graphics.c, timer.c), beside the run object the page gave. */
+ * graphics.c, timer.c), beside the run object the page gave; `program`
+ * is the module's export that allegro_init() is called in, the program's
+ * main() (by its name in the module, which a release build shortens). */
 EM_JS(void, page_start_platform, (void), {
-   Module.webPlatform = { resume: null, keyEvent: null, frame: null, clock: null };
+   Module.webPlatform = { resume: null, keyEvent: null, frame: null, clock: null,
+                          program: Asyncify.exportCallStack[0] };
 });
 
 EM_JS(void, page_file_name, (char *out, int size), {

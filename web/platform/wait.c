@@ -27,11 +27,20 @@
  * program stays suspended and is dropped with its module. When the
  * program ends while resumed, with exit(), emscripten stops it by throwing
  * ExitStatus up to whatever resumed it: that is the end of the run, not
- * an error to report. */
+ * an error to report.
+ *
+ * main() returning after a wait returns to the last resume, not to
+ * emscripten's entry, which called it long before and whose exit() of
+ * its result ends a program that never waited: the result would be lost.
+ * So at main()'s first wait the platform takes the end of the whole
+ * sleeping call (what Asyncify.whenDone() gives as a promise, here called
+ * back at once, inside the resume): main()'s result goes to exit(), as
+ * emscripten's entry does with it, and an error, or the ExitStatus of an
+ * exit() meanwhile, goes on up to the resume as before. */
 WAIT_JS(void, page_wait, (int milliseconds, int until_frame), {
    const platform = Module.webPlatform;
    const run = Module.magicPink;
-   return Asyncify.handleSleep((wakeUp) => {
+   const slept = Asyncify.handleSleep((wakeUp) => {
       if (run.ended)
          return;
       let timeout = null, frame = null;
@@ -51,6 +60,12 @@ WAIT_JS(void, page_wait, (int milliseconds, int until_frame), {
       if (until_frame)
          frame = requestAnimationFrame(resume);
    });
+   if (Asyncify.state === Asyncify.State.Unwinding && !Asyncify.asyncPromiseHandlers)
+      Asyncify.asyncPromiseHandlers = {
+         resolve: (status) => exit(status, /* implicit */ true),
+         reject: (error) => { throw error; },
+      };
+   return slept;
 });
 
 /* Called while the program's code runs (from a key listener or a timer),
@@ -62,12 +77,42 @@ EM_JS(void, page_stop_waiting, (void), {
       queueMicrotask(resume);
 });
 
+/* Whether the program's own call, main(), is the only one running: not
+ * a callback of the page's (a key, the clock) nor one called from the
+ * program through the page, where the program can't be suspended. */
+EM_JS(int, page_in_program_alone, (void), {
+   const calls = Asyncify.exportCallStack;
+   return calls.length === 1 && calls[0] === Module.webPlatform.program;
+});
+
+/* When the program last came back from a wait, and whether timers, which
+ * may draw, are being run meanwhile. */
+static double last_waited;
+static int feeding_timers;
+
 void web_wait(int milliseconds, int until_frame)
 {
    web_show_screen_at_next_frame();
    web_set_clock_for_wait();
    page_wait(milliseconds, until_frame);
+   last_waited = emscripten_get_now();
+   feeding_timers++;
    web_feed_timers();
+   feeding_timers--;
+}
+
+/* A frame's time, at 60 Hz, the rate of most displays and of headless
+ * browsers; the wait itself ends at the display's own next frame. Where
+ * no frame comes (a hidden page) the wait ends after a while anyway, as
+ * the browser lets a hidden page's timeout run. */
+#define FRAME_MS  (1000.0 / 60)
+#define NO_FRAME_MS  100
+
+void web_yield_if_due(void)
+{
+   if (feeding_timers || emscripten_get_now() - last_waited < FRAME_MS || !page_in_program_alone())
+      return;
+   web_wait(NO_FRAME_MS, TRUE);
 }
 
 void web_stop_waiting(void)
