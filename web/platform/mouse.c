@@ -3,9 +3,13 @@
  * mouse core as they come (_handle_mouse_input()), as the X11 driver
  * hands it its window's pointer events: mouse_x, mouse_y, mouse_z,
  * mouse_w and mouse_b are current whenever the program looks, in the
- * middle of a rest() too. There is no poll: a driver with one would put
- * the core into its polling mode, where mouse_x moves only when the
- * program calls poll_mouse().
+ * middle of a rest() too. The driver's poll is the page's turn, once a
+ * frame (web_yield_if_due()), for the loops that read the mouse and never
+ * rest (the GUI's, while a button is held); since a driver with a poll
+ * puts the core into its polling mode, where _handle_mouse_input() leaves
+ * mouse_x as it was, each event goes through poll_mouse() itself, whose
+ * yield does nothing in a page's callback. So mouse_needs_poll() says
+ * TRUE, and a program that polls, or doesn't, sees each event at once.
  *
  * While it is installed the driver listens on the run's canvas itself
  * (the keys go through the page's own listeners, the pointer is the
@@ -96,7 +100,7 @@ EMSCRIPTEN_KEEPALIVE int web_mouse_event(int absolute, int x, int y, int dx, int
       _mouse_b = buttons;
    if (on >= 0)
       _mouse_on = on;
-   _handle_mouse_input();
+   poll_mouse();
    web_mouse_settle();
    /* The page settles the cursor once more when the core's timer has
     * surely run after this event. */
@@ -248,6 +252,13 @@ EM_JS(void, page_set_cursor, (const char *css), {
      Module.magicPink.canvas.style.cursor = UTF8ToString(css);
 });
 
+/* poll_mouse(), which the GUI's loops call through gui_mouse_b() and the
+ * like. */
+static void web_mouse_poll(void)
+{
+   web_yield_if_due();
+}
+
 static int web_mouse_init(void)
 {
    range_x1 = range_y1 = 0;
@@ -338,7 +349,7 @@ MOUSE_DRIVER mousedrv_web = {
    MOUSEDRV_WEB, EMPTY_STRING, EMPTY_STRING, "Web page pointer",
    web_mouse_init,
    web_mouse_exit,
-   NULL,                /* poll: events come as they happen */
+   web_mouse_poll,
    NULL,                /* timer_poll */
    web_mouse_position,
    web_mouse_set_range,
