@@ -72,14 +72,16 @@ function puppeteerHands(page) {
 }
 
 function webkitHands(webkit) {
-  let where = [0, 0];
+  let where = [0, 0], wheels = 0;
   const pointer = (actions) => webkit.perform([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }]);
   return {
     evaluate: (source, ...args) => webkit.evaluate(source, ...args),
     move: (x, y) => { where = [x, y]; return pointer([{ type: "pointerMove", x, y, origin: "viewport", duration: 0 }]); },
     down: (button) => pointer([{ type: "pointerDown", button }]),
     up: (button) => pointer([{ type: "pointerUp", button }]),
-    wheel: (deltaX, deltaY) => webkit.perform([{ type: "wheel", id: "wheel", actions: [
+    // A wheel source of its own each time: WebKitWebDriver gives a page
+    // only the first scroll of a source.
+    wheel: (deltaX, deltaY) => webkit.perform([{ type: "wheel", id: "wheel" + ++wheels, actions: [
       { type: "scroll", x: where[0], y: where[1], deltaX, deltaY, origin: "viewport", duration: 0 }] }]),
     key: (key) => webkit.press(key),
   };
@@ -103,10 +105,8 @@ const cases = [
   { name: "back over the canvas", hands: (h) => h.move(...at(50, 60)), command: "s", state: { x: 50, y: 60, on: 1 } },
   { name: "the wheel up a notch is mouse_z + 1", hands: (h) => h.wheel(0, -100), command: "s", state: { z: 1, w: 0 } },
   { name: "the wheel down three notches is mouse_z - 3",
-    hands: async (h) => { for (let i = 0; i < 3; i++) await h.wheel(0, 100); }, command: "s", state: { z: -2 },
-    lost: "webkit" },
-  { name: "the wheel to the right is mouse_w + 1", hands: (h) => h.wheel(100, 0), command: "s", state: { w: 1 },
-    lost: "webkit" },
+    hands: async (h) => { for (let i = 0; i < 3; i++) await h.wheel(0, 100); }, command: "s", state: { z: -2 } },
+  { name: "the wheel to the right is mouse_w + 1", hands: (h) => h.wheel(100, 0), command: "s", state: { z: -2, w: 1 } },
   { name: "position_mouse() moves Allegro's pointer", command: "p", state: { x: 100, y: 50 } },
   { name: "and the next move follows the browser's again", hands: (h) => h.move(...at(20, 25)), command: "s", state: { x: 20, y: 25 } },
   { name: "set_mouse_range() holds the pointer in it", command: "r", state: { x: 20, y: 25 } },
@@ -163,10 +163,9 @@ async function runCases(t, hands, engine, { touch, lock }) {
   for (const c of cases) {
     if (c.touch && !touch)
       continue;
-    // What WebKitWebDriver's actions don't give the page: after the
-    // right button's press, its release and the middle button's are
-    // lost (the page sees both held from then on), and of a page's wheel
-    // actions only the first reaches it.
+    // What WebKitWebDriver's actions don't give the page: the release of
+    // the middle or right button comes as the left's (the page sees the
+    // button held from then on).
     if (c.lost === "webkit" && engine.startsWith("WebKit")) {
       t.diagnostic(`${engine}: not run, WebKitWebDriver doesn't give it: ${c.name}`);
       continue;
