@@ -207,6 +207,17 @@ async function runCases(t, hands, engine, { touch, lock }) {
           const state = await report();
           assert.deepEqual(moved.data, { x: 20, y: -10 }, "the mickeys of a locked move");
           assert.deepEqual([state.data.x, state.data.y], [95, 85], "and mouse_x, mouse_y moved by them");
+          // The wheel of a locked pointer turns, and moves nothing: not
+          // to where the browser's pointer is, away from Allegro's after
+          // position_mouse().
+          await hands.key("p");
+          await report();
+          await hands.wheel(0, -100);
+          await hands.evaluate(settled);
+          await hands.key("s");
+          const turned = await report();
+          assert.deepEqual([turned.data.x, turned.data.y, turned.data.z], [100, 50, state.data.z + 1],
+                           "the wheel, locked");
         }
         return;
       }

@@ -1,6 +1,6 @@
 /*
  * The web mouse driver: the canvas's pointer events, handed to Allegro's
- * mouse core as they come (_handle_mouse_input()), as the X11 driver
+ * mouse core as they come (through poll_mouse(), below), as the X11 driver
  * hands it its window's pointer events: mouse_x, mouse_y, mouse_z,
  * mouse_w and mouse_b are current whenever the program looks, in the
  * middle of a rest() too. The driver's poll is the page's turn, once a
@@ -112,7 +112,7 @@ EMSCRIPTEN_KEEPALIVE int web_mouse_event(int absolute, int x, int y, int dx, int
  * when the run turns out to have ended. */
 EM_JS(void, page_attach_mouse, (void), {
    const platform = Module.webPlatform, run = Module.magicPink, canvas = run.canvas;
-   const mouse = { wantsLock: false, locked: false, last: null, wheel: [0, 0], touch: null, settle: null,
+   const mouse = { wantsLock: false, locked: false, last: null, wheel: [0, 0], settle: null,
                    saved: { cursor: canvas.style.cursor, touchAction: canvas.style.touchAction },
                    listeners: [] };
    platform.mouse = mouse;
@@ -128,9 +128,13 @@ EM_JS(void, page_attach_mouse, (void), {
    };
    // The remainder of a locked move's fraction of a pixel, for the next.
    const rest = [0, 0];
-   const send = (event, buttons, dz, dw, on) => {
+   // The event's move (none for the wheel's, which may come from a locked
+   // pointer, whose place is where it was locked) and the rest.
+   const send = (event, buttons, dz, dw, on, moves = true) => {
      let absolute = 1, x = 0, y = 0, dx = 0, dy = 0;
-     if (mouse.locked && event.pointerType === "mouse") {
+     if (!moves) {
+       absolute = 0;
+     } else if (mouse.locked && event.pointerType === "mouse") {
        const [sx, sy] = scale();
        rest[0] += (event.movementX || 0) * sx;
        rest[1] += (event.movementY || 0) * sy;
@@ -211,7 +215,7 @@ EM_JS(void, page_attach_mouse, (void), {
        mouse.wheel[i] = n ? 0 : mouse.wheel[i];
        return n;
      });
-     send(event, -1, steps[1], steps[0], -1);
+     send(event, -1, steps[1], steps[0], -1, false);
    }, { passive: false });
    listen(canvas, "contextmenu", (event) => event.preventDefault());
    listen(document, "pointerlockchange", () => {
