@@ -264,6 +264,17 @@ test("Chromium, at a device pixel ratio of 2, with a touchscreen", async (t) => 
     await page.goto(pageUrl());
     await runCases(t, puppeteerHands(page), "Chromium", { touch: true, lock: true });
     assert.deepEqual(console, [], "nothing on the console");
+    await t.test("Chromium: a run the page has ended lets the canvas go at the pointer's next event", async () => {
+      const again = await browser.newPage();
+      await again.goto(pageUrl());
+      const hands = puppeteerHands(again);
+      assert.equal((await hands.evaluate(nextReport, 0, deadlineMs)).step, "installed");
+      await again.evaluate(() => { window.run.ended = true; });
+      await hands.move(...at(30, 30));
+      await hands.evaluate(settled);
+      assert.deepEqual(await hands.evaluate(canvasStyle), { cursor: "", touchAction: "" });
+      await again.close();
+    });
   } finally {
     await browser.close();
   }

@@ -112,10 +112,15 @@ EMSCRIPTEN_KEEPALIVE int web_mouse_event(int absolute, int x, int y, int dx, int
  * when the run turns out to have ended. */
 EM_JS(void, page_attach_mouse, (void), {
    const platform = Module.webPlatform, run = Module.magicPink, canvas = run.canvas;
+   // An ended run's mouse on the same canvas (the page's "Run again")
+   // lets it go first, so that what is saved is the canvas's own.
+   if (canvas.webPlatformMouse)
+     canvas.webPlatformMouse.detach();
    const mouse = { wantsLock: false, locked: false, last: null, wheel: [0, 0], settle: null,
                    saved: { cursor: canvas.style.cursor, touchAction: canvas.style.touchAction },
                    listeners: [] };
    platform.mouse = mouse;
+   canvas.webPlatformMouse = mouse;
    canvas.style.cursor = "none";
    canvas.style.touchAction = "none";
    // The canvas's pixels a CSS pixel holds, across and down.
@@ -226,6 +231,8 @@ EM_JS(void, page_attach_mouse, (void), {
      if (platform.mouse !== mouse)
        return;
      platform.mouse = null;
+     if (canvas.webPlatformMouse === mouse)
+       delete canvas.webPlatformMouse;
      clearTimeout(mouse.settle);
      mouse.listeners.forEach((l) => l[0].removeEventListener(l[1], l[2], l[3]));
      canvas.style.cursor = mouse.saved.cursor;
