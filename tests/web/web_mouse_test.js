@@ -137,7 +137,7 @@ const cases = [
 ];
 
 // Runs the cases with `hands` on a page already loaded; checks each.
-async function runCases(t, hands, engine, { touch, lock }) {
+async function runCases(t, hands, engine, { touch, lockedMoves }) {
   let reports = 0;
   const report = async () => hands.evaluate(nextReport, reports++, deadlineMs);
   const installed = await report();
@@ -182,10 +182,9 @@ async function runCases(t, hands, engine, { touch, lock }) {
         const mickeys = await report();
         await report();
         assert.deepEqual(mickeys.data, { x: c.movedTo[0] - from.data.x, y: c.movedTo[1] - from.data.y });
-        // The key that asked for them was a gesture: the pointer is locked
-        // where the engine lets a page lock it.
+        // A key is a gesture too, but the lock waits for a press on the
+        // canvas.
         const locked = await hands.evaluate(() => document.pointerLockElement === document.getElementById("screen"));
-        t.diagnostic(`${engine}: the pointer ${locked ? "is" : "is not"} locked after get_mouse_mickeys()`);
         assert.equal(locked, false, "nothing is locked before a press on the canvas");
         // The next press on the canvas locks the pointer, where the engine
         // lets it (Chromium does); locked, each move counts as much and
@@ -194,9 +193,12 @@ async function runCases(t, hands, engine, { touch, lock }) {
         await hands.up(0);
         await hands.evaluate(settled);
         const lockedNow = await hands.evaluate(() => document.pointerLockElement === document.getElementById("screen"));
-        t.diagnostic(`${engine}: a press after get_mouse_mickeys() ${lockedNow ? "locked" : "did not lock"} the pointer`);
-        if (lock) {
-          assert.equal(lockedNow, true, "the press locked the pointer");
+        assert.equal(lockedNow, true, "the press locked the pointer");
+        // Locked moves as the engine's driver makes them: Chromium's
+        // movementX is the move's; Firefox's and WebKit's drivers, which
+        // move a locked pointer to places, give it from the place the
+        // lock keeps, which no hand does.
+        if (lockedMoves) {
           await hands.key("m");
           await report();
           await report();
@@ -262,7 +264,7 @@ test("Chromium, at a device pixel ratio of 2, with a touchscreen", async (t) => 
     page.on("console", (message) => console.push(message.type() + ": " + message.text()));
     page.on("pageerror", (error) => console.push("uncaught: " + error.message));
     await page.goto(pageUrl());
-    await runCases(t, puppeteerHands(page), "Chromium", { touch: true, lock: true });
+    await runCases(t, puppeteerHands(page), "Chromium", { touch: true, lockedMoves: true });
     assert.deepEqual(console, [], "nothing on the console");
     await t.test("Chromium: a run the page has ended lets the canvas go at the pointer's next event", async () => {
       const again = await browser.newPage();
@@ -288,7 +290,7 @@ test("Firefox ESR", async (t) => {
     const page = await browser.newPage();
     await page.setViewport({ width: 900, height: 700 });
     await page.goto(pageUrl());
-    await runCases(t, puppeteerHands(page), "Firefox", { touch: false, lock: false });
+    await runCases(t, puppeteerHands(page), "Firefox", { touch: false, lockedMoves: false });
   } finally {
     await browser.close();
   }
@@ -300,7 +302,7 @@ test("WebKitGTK", async (t) => {
   const webkit = await startWebKit(1);
   try {
     await webkit.goto(pageUrl());
-    await runCases(t, webkitHands(webkit), "WebKit " + webkit.version, { touch: false, lock: false });
+    await runCases(t, webkitHands(webkit), "WebKit " + webkit.version, { touch: false, lockedMoves: false });
   } finally {
     await webkit.close();
   }
