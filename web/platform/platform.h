@@ -14,16 +14,20 @@
 
 #define SYSTEM_WEB    AL_ID('W','E','B',' ')
 #define GFX_WEB       AL_ID('W','C','N','V')
+#define GFX_WEB_FULLSCREEN  AL_ID('W','C','N','F')
 #define KEYDRV_WEB    AL_ID('W','K','E','Y')
 #define TIMERDRV_WEB  AL_ID('W','T','I','M')
 #define MOUSEDRV_WEB  AL_ID('W','M','O','U')
 
 /* The drivers, which drivers.c lists. */
 extern SYSTEM_DRIVER system_web;
-extern GFX_DRIVER gfx_web;
+extern GFX_DRIVER gfx_web, gfx_web_fullscreen;
 extern KEYBOARD_DRIVER keyboard_web;
 extern TIMER_DRIVER timerdrv_web;
 extern MOUSE_DRIVER mousedrv_web;
+extern DIGI_DRIVER digi_web_absent;
+extern MIDI_DRIVER midi_web_absent;
+extern JOYSTICK_DRIVER joystick_web_absent;
 
 /* Hands the page back to the browser until the first of: `milliseconds`
  * have passed (never, if negative), the display's next frame (if
@@ -40,6 +44,14 @@ void web_stop_waiting(void);
  * run (wait.c). It does nothing where the program can't wait: in a
  * timer or another callback the page runs. */
 void web_yield_if_due(void);
+
+/* How long a wait for the display's next frame lasts at most: where no
+ * frame comes (a hidden page), the program goes on after it anyway. */
+#define NO_FRAME_WAIT_MS 100
+
+/* How many waits the program has made, to tell whether two calls had a
+ * wait between them. */
+unsigned web_waits_so_far(void);
 
 /* The screen goes onto the canvas at the next frame, if a mode is set
  * (graphics.c). */

@@ -110,6 +110,16 @@ static int web_get_desktop_resolution(int *width, int *height)
    return 0;
 }
 
+/* GFX_SAFE: the smallest of the usual modes, at the page's depth, which
+ * every canvas holds. */
+static void web_get_gfx_safe_mode(int *driver, struct GFX_MODE *mode)
+{
+   *driver = GFX_WEB;
+   mode->width = 320;
+   mode->height = 200;
+   mode->bpp = page_color_depth();
+}
+
 /* rest(0) and yield_timeslice(): the browser's turn, then back. */
 static void web_yield_timeslice(void)
 {
@@ -135,7 +145,7 @@ SYSTEM_DRIVER system_web = {
    NULL,  /* display_switch_lock */
    page_color_depth,
    web_get_desktop_resolution,
-   NULL,  /* get_gfx_safe_mode */
+   web_get_gfx_safe_mode,
    web_yield_timeslice,
    NULL, NULL, NULL, NULL,  /* mutexes: one thread */
    NULL, NULL, NULL, NULL, NULL, NULL, NULL,  /* the driver lists: drivers.c */

@@ -89,30 +89,39 @@ EM_JS(int, page_in_program_alone, (void), {
  * may draw, are being run meanwhile. */
 static double last_waited;
 static int feeding_timers;
+static unsigned waits;
 
+/* A wait where the program can't be suspended (in a callback of the
+ * page's, or in the atexit() functions that emscripten's exit() runs
+ * after main() has returned) doesn't happen. */
 void web_wait(int milliseconds, int until_frame)
 {
+   if (!page_in_program_alone())
+      return;
    web_show_screen_at_next_frame();
    web_set_clock_for_wait();
    page_wait(milliseconds, until_frame);
    last_waited = emscripten_get_now();
+   waits++;
    feeding_timers++;
    web_feed_timers();
    feeding_timers--;
 }
 
+unsigned web_waits_so_far(void)
+{
+   return waits;
+}
+
 /* A frame's time, at 60 Hz, the rate of most displays and of headless
- * browsers; the wait itself ends at the display's own next frame. Where
- * no frame comes (a hidden page) the wait ends after a while anyway, as
- * the browser lets a hidden page's timeout run. */
+ * browsers; the wait itself ends at the display's own next frame. */
 #define FRAME_MS  (1000.0 / 60)
-#define NO_FRAME_MS  100
 
 void web_yield_if_due(void)
 {
-   if (feeding_timers || emscripten_get_now() - last_waited < FRAME_MS || !page_in_program_alone())
+   if (feeding_timers || emscripten_get_now() - last_waited < FRAME_MS)
       return;
-   web_wait(NO_FRAME_MS, TRUE);
+   web_wait(NO_FRAME_WAIT_MS, TRUE);
 }
 
 void web_stop_waiting(void)

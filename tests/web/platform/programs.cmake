@@ -34,5 +34,6 @@ foreach(form 1 2)
 endforeach()
 
 program_test_page(loop_test loop_test.c)
+program_test_page(modes_test modes_test.c)
 
 add_custom_target(program_test_pages ALL DEPENDS ${program_test_pages})
