@@ -13,6 +13,7 @@ const assert = require("node:assert/strict");
 const path = require("node:path");
 const { test } = require("node:test");
 const helpers = require("./page_helpers.js");
+const { mains, endings, args, started: checkStarted, modeSteps, modeNotices } = require("./program_checks.js");
 
 const pages = process.env.MAGIC_PINK_WEB_TEST_PAGES;
 // How long anything a program is asked for may take, on a busy machine.
@@ -56,21 +57,6 @@ async function ended(page) {
   return page.evaluate(() => ({ ...document.body.dataset }));
 }
 
-const mains = [
-  { program: "main_c0", language: "C", form: 0, what: "C, int main(void)" },
-  { program: "main_c1", language: "C", form: 1, what: "C, int main()" },
-  { program: "main_c2", language: "C", form: 2, what: "C, int main(int argc, char *argv[])" },
-  { program: "main_cpp1", language: "C++", form: 1, what: "C++, int main()" },
-  { program: "main_cpp2", language: "C++", form: 2, what: "C++, int main(int argc, char *argv[])" },
-];
-// How each ends, and the status that ending gives.
-const endings = [
-  { plan: "return", what: "returns before any wait", status: (form) => 40 + form },
-  { plan: "readkey-return", what: "returns the key readkey() waited for", key: "KeyR", status: () => "r".charCodeAt(0) },
-  { plan: "rest-exit", what: "calls exit(23) after a rest()", status: () => 23 },
-];
-const args = ["one", "two words"];
-
 test("every form of main(), in C and C++, starts with its arguments and ends with its status", async (t) => {
   for (const main of mains)
     for (const ending of endings)
@@ -80,11 +66,7 @@ test("every form of main(), in C and C++, starts with its arguments and ends wit
         if (ending.key)
           await page.keyboard.press(ending.key);
         const end = await ended(page);
-        assert.deepEqual({ language: started.language, form: started.form }, { language: main.language, form: main.form });
-        if (main.form === 2)
-          assert.deepEqual(started.argv.slice(1), args, "argv after argv[0]");
-        assert.equal(started.argc, main.form === 2 ? args.length + 1 : 0);
-        assert.equal(started.constructed, main.language === "C++" ? 1 : 0, "C++'s global constructors ran first");
+        checkStarted(main, started);
         assert.deepEqual(end, { exitStatus: String(ending.status(main.form)) });
         assert.deepEqual(page.console, []);
         await page.close();
@@ -152,103 +134,12 @@ test("loops that never rest let the page run: frames at the display's rate, a ke
   await page.close();
 });
 
-const GFX_CAN_SCROLL = 1, GFX_CAN_TRIPLE_BUFFER = 2;
-const corners = [0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00];
-
 test("modes, virtual screens, page flipping, triple buffering, palettes and the absent devices, in one run",
      async (t) => {
   const page = await openProgram("modes_test");
-  const step = (name) => reported(page, name);
-
-  await t.test("every driver id sets every size from 320 x 200 to 2560 x 1440, shown whole on the canvas", async () => {
-    const modes = await step("modes");
-    const asked = modes.filter((m) => m.w <= 32767);
-    assert.equal(asked.length, 4 * 9 + 2);
-    for (const m of asked) {
-      const what = `${m.card} ${m.w}x${m.h}x${m.depth}`;
-      assert.equal(m.result, 0, `${what}: ${m.error}`);
-      assert.deepEqual([m.screenW, m.screenH, m.virtualW, m.virtualH, m.canvasW, m.canvasH],
-                       [m.w, m.h, m.w, m.h, m.w, m.h], what);
-      assert.equal(m.windowed !== 0, m.card !== "GFX_AUTODETECT_FULLSCREEN", `${what}: windowed ${m.windowed}`);
-      assert.equal(m.capabilities & (GFX_CAN_SCROLL | GFX_CAN_TRIPLE_BUFFER), 0, `${what}: nothing to scroll`);
-      if (m.depth === 8)
-        assert.equal(new Set([...m.corners, 0]).size, 5, `${what}: four colours in the corners`);
-      else
-        assert.deepEqual(m.corners, corners, `${what}: each corner's pixel on the canvas`);
-    }
-    const [refused, safe] = modes.filter((m) => m.w > 32767);
-    assert.equal(refused.result, -1);
-    assert.match(refused.error, /^40000x100 is not a size a canvas can hold/);
-    assert.deepEqual([safe.card, safe.result, safe.screenW, safe.screenH, safe.canvasW], ["GFX_SAFE", 0, 320, 200, 320],
-                     "GFX_SAFE falls back to its own mode");
-  });
-
-  for (const name of ["scroll-sideways", "scroll-down"])
-    await t.test(`${name}: scroll_screen() shows the virtual screen at its place, clipped, a frame each`, async () => {
-      const s = await step(name);
-      assert.equal(s.result, 0);
-      assert.equal(s.capabilities & (GFX_CAN_SCROLL | GFX_CAN_TRIPLE_BUFFER), GFX_CAN_SCROLL | GFX_CAN_TRIPLE_BUFFER);
-      for (const v of s.views)
-        assert.deepEqual([v.topLeft, v.bottomRight], [v.expectTopLeft, v.expectBottomRight], `at ${v.x}, ${v.y}`);
-      const places = name === "scroll-sideways" ? [[0, 0], [40, 0], [160, 0], [320, 0], [320, 0], [0, 0]]
-                                                 : [[0, 100], [0, 400], [0, 400]];
-      assert.deepEqual(s.views.map((v) => [v.x, v.y]), places);
-      assert.deepEqual(s.views.map((v) => v.result), name === "scroll-sideways" ? [0, 0, 0, 0, -1, -1] : [0, 0, -1]);
-      const moved = s.views.filter((v, i) => i > 0 && (v.x !== s.views[i - 1].x || v.y !== s.views[i - 1].y));
-      const average = moved.reduce((sum, v) => sum + v.ms, 0) / moved.length;
-      console.log(`${name}: ${s.virtualW}x${s.virtualH}, a scroll that moves took ${average.toFixed(1)} ms on average`);
-      assert.ok(average >= 8 && average < 60, `a scroll that moves waits for a frame: ${average} ms`);
-    });
-
-  await t.test("without a virtual screen larger than the visible one, nothing scrolls", async () => {
-    const s = await step("scroll-none");
-    assert.deepEqual(s, { ...s, result: 0, capabilities: 0, scroll: -1 });
-  });
-
-  await t.test("page flipping: two video pages in the virtual screen, ten show_video_bitmap() each shown", async () => {
-    const f = await step("page-flipping");
-    console.log(`page flipping: 10 flips in ${f.ms.toFixed(0)} ms`);
-    assert.deepEqual([f.result, f.pages, f.offsets, f.flips, f.shown], [0, 2, [0, 0, 0, 200], 10, 10]);
-    assert.ok(f.ms > 100 && f.ms < 600, `ten flips, a frame each: ${f.ms} ms`);
-  });
-
-  await t.test("triple buffering: three pages, requests that don't wait, each shown by the next frame", async () => {
-    const b = await step("triple-buffering");
-    console.log(`triple buffering: 12 requests in ${b.ms.toFixed(0)} ms, the longest ${b.longestRequestMs} ms`);
-    assert.deepEqual(b.without, { result: 0, enabled: -1, capabilities: 0 }, "no room, no triple buffering");
-    assert.deepEqual([b.result, b.enabled, b.capabilities & GFX_CAN_TRIPLE_BUFFER, b.pages, b.requests, b.shown],
-                     [0, 0, GFX_CAN_TRIPLE_BUFFER, 3, 12, 12]);
-    assert.ok(b.longestRequestMs < 5, "request_video_bitmap() returns at once");
-    assert.ok(b.ms > 120 && b.ms < 700, `twelve pages, a frame each: ${b.ms} ms`);
-  });
-
-  await t.test("8-bit palettes: set_palette() shown as X11 shows it; fades take their time, shown as they go", async () => {
-    const p = await step("palettes");
-    assert.equal(p.result, 0);
-    assert.equal(p.setShown, 0xFF8200, "entry (63, 32, 0), scaled to 16 bits and cut to 8");
-    for (const f of p.fades) {
-      const expected = 1000 * (64 * 2 / f.speed) / 70;
-      console.log(`fade_${f.in ? "in" : "out"}(${f.speed}): ${f.ms.toFixed(0)} ms (${expected.toFixed(0)} at 70 Hz), ` +
-                  `${f.changes} changes shown (${(f.changes / (f.ms / 1000)).toFixed(1)} a second)`);
-      assert.equal(f.end, f.in ? 0xFF8200 : 0, "it ends on the palette");
-      assert.ok(f.ms > expected - 30 && f.ms < expected + 150, `${f.ms} ms`);
-      assert.ok(f.changes >= 22 * f.ms / 1000, `${f.changes} changes in ${f.ms} ms`);
-    }
-  });
-
-  await t.test("install_sound() and install_joystick() fail with a reason, and the page is told", async () => {
-    const d = await step("absent-devices");
-    for (const [what, pattern] of [["sound", /^sound: /], ["midi", /^MIDI music: /], ["joystick", /^a joystick: /]]) {
-      assert.equal(d[what].result, -1, what);
-      assert.match(d[what].error, pattern);
-    }
-    assert.equal(d.soundNone, 0, "DIGI_NONE, MIDI_NONE still install");
-    assert.deepEqual(d.joystickNone, { result: 0, count: 0 }, "JOY_TYPE_NONE still installs, with no joystick");
-  });
-
+  for (const s of modeSteps)
+    await t.test(s.what, async () => s.check(await reported(page, s.step)));
   assert.deepEqual(await ended(page), { exitStatus: "0" });
-  assert.deepEqual(page.console, ["info: The program asked for sound, which this page doesn't have.",
-                                  "info: The program asked for MIDI music, which this page doesn't have.",
-                                  "info: The program asked for a joystick, which this page doesn't have."]);
+  assert.deepEqual(page.console, modeNotices.map((text) => "info: " + text));
   await page.close();
 });

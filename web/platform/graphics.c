@@ -78,6 +78,10 @@ EM_JS(void, page_cancel_show, (void), {
    platform.frame = null;
 });
 
+/* set_gfx_mode() sets the default palette on the new screen before
+ * anything is drawn or shown: no frame to wait for. */
+static int mode_palette_due;
+
 /* The visible part of the virtual screen (shown_screen), where it is, and
  * the place request_scroll() asked for, which the next frame takes. */
 static int visible_w, visible_h, scroll_x, scroll_y;
@@ -295,6 +299,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    gfx_driver->vid_mem = (int)(pixels * bytes_per_pixel);
    scroll_x = scroll_y = 0;
    scroll_requested = FALSE;
+   mode_palette_due = TRUE;
    page_resize_canvas(w, h);
    return shown_screen;
 }
@@ -325,10 +330,13 @@ static void wait_for_palette_frame(void)
 static void web_set_palette(const RGB *p, int from, int to, int retracesync)
 {
    int i;
-   if (retracesync)
+   if (mode_palette_due && p == default_palette)
+      ;
+   else if (retracesync)
       wait_for_palette_frame();
    else
       web_yield_if_due();
+   mode_palette_due = FALSE;
    for (i = from; i <= to; i++)
       palette_rgba[i] = RGBA(((p[i].r & 0x3F) * 65535L / 0x3F) >> 8,
                              ((p[i].g & 0x3F) * 65535L / 0x3F) >> 8,

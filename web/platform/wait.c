@@ -114,12 +114,21 @@ unsigned web_waits_so_far(void)
 }
 
 /* A frame's time, at 60 Hz, the rate of most displays and of headless
- * browsers; the wait itself ends at the display's own next frame. */
+ * browsers; the wait itself ends at the display's own next frame. Before
+ * its first wait a program is starting: its mode set, its loading and
+ * its first drawing, which a turn in the middle would show half done
+ * (the demo's cyan without its sprite); so the first turn comes later. */
 #define FRAME_MS  (1000.0 / 60)
+#define FIRST_TURN_MS  250
+
+__attribute__((constructor)) static void note_the_start(void)
+{
+   last_waited = emscripten_get_now();
+}
 
 void web_yield_if_due(void)
 {
-   if (feeding_timers || emscripten_get_now() - last_waited < FRAME_MS)
+   if (feeding_timers || emscripten_get_now() - last_waited < (waits ? FRAME_MS : FIRST_TURN_MS))
       return;
    web_wait(NO_FRAME_WAIT_MS, TRUE);
 }
