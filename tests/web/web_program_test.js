@@ -86,12 +86,17 @@ test("build-web.sh --program builds a reader's program with its data into a page
     await tab.evaluateOnNewDocument(() => { window.readerReports = []; });
     await tab.goto("file://" + page);
     let reports = 0;
+    // The page's answer, or a failure when it gives none: a page frozen
+    // by a loop that never yields runs no script of the test's either.
+    const answered = (promise, what) => Promise.race([promise, new Promise((resolve, reject) =>
+      setTimeout(() => reject(new Error(`the page gave no answer to ${what} within ${deadlineMs + 5000} ms: frozen?`)),
+                 deadlineMs + 5000).unref())]);
     const report = async (step) => {
-      const seen = await tab.evaluate(nextReport, reports++, deadlineMs);
+      const seen = await answered(tab.evaluate(nextReport, reports++, deadlineMs), `the report "${step}"`);
       assert.equal(seen.step, step);
       return seen.data;
     };
-    const settle = () => tab.evaluate(settled);
+    const settle = () => answered(tab.evaluate(settled), "two frames");
     // A click as a hand makes one: pressed for a few frames, as the GUI
     // reads the button by polling it. The canvas is at the page's
     // top-left, a canvas pixel a CSS pixel at this ratio.

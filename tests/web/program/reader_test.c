@@ -152,6 +152,8 @@ static void check_files(const char *argv0)
 
 static char edit_text[32] = "abc";
 
+/* No d_yield_proc, as many a program's dialog has none: its loops, and a
+ * button's while it is held, never rest. */
 static DIALOG dialog[] = {
    /* (proc)         (x)  (y)  (w)  (h)  (fg) (bg) (key) (flags) (d1) (d2) (dp)       (dp2) (dp3) */
    { d_clear_proc,    0,   0,   0,   0,   0,   0,   0,    0,      0,   0,   NULL,      NULL, NULL },
@@ -159,7 +161,6 @@ static DIALOG dialog[] = {
    { d_edit_proc,     20,  70,  120, 10,  0,   0,   0,    0,      20,  3,   edit_text, NULL, NULL },
    { d_button_proc,   20,  100, 60,  16,  0,   0,   0,    D_EXIT, 0,   0,   "OK",      NULL, NULL },
    { d_button_proc,   100, 100, 60,  16,  0,   0,   0,    D_EXIT, 0,   0,   "Cancel",  NULL, NULL },
-   { d_yield_proc,    0,   0,   0,   0,   0,   0,   0,    0,      0,   0,   NULL,      NULL, NULL },
    { NULL,            0,   0,   0,   0,   0,   0,   0,    0,      0,   0,   NULL,      NULL, NULL },
 };
 
