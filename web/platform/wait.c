@@ -55,7 +55,20 @@ WAIT_JS(void, page_wait, (int milliseconds, int until_frame), {
          try { wakeUp(); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }
       };
       platform.resume = resume;
-      if (milliseconds >= 0)
+      if (milliseconds === -2) {
+         if (!platform.turns) {
+            platform.turns = new MessageChannel();
+            platform.turns.port1.onmessage = () => {
+               const turnFor = platform.turnFor;
+               platform.turnFor = null;
+               if (turnFor && turnFor === platform.resume)
+                  turnFor();
+            };
+         }
+         platform.turnFor = resume;
+         platform.turns.port2.postMessage(0);
+      }
+      else if (milliseconds >= 0)
          timeout = setTimeout(resume, milliseconds);
       if (until_frame)
          frame = requestAnimationFrame(resume);
@@ -113,13 +126,22 @@ unsigned web_waits_so_far(void)
    return waits;
 }
 
-/* A frame's time, at 60 Hz, the rate of most displays and of headless
- * browsers; the wait itself ends at the display's own next frame. Before
- * its first wait a program is starting: its mode set, its loading and
- * its first drawing, which a turn in the middle would show half done
+/* The turn is a wait for the display's next frame, so that what the loop
+ * drew is shown at every frame; it is due once the program has run for a
+ * while since its last wait. How long: as near a frame's time (60 Hz, the
+ * rate of most displays and of headless browsers) as lets the next frame
+ * come at once. An engine that paints only at the display's next frame
+ * after a long task (Firefox, WebKit) would otherwise show every other
+ * one: when a turn has waited long for its frame, the program runs less
+ * before the next, and more again while turns find their frame at once.
+ * Before its first wait a program is starting: its mode set, its loading
+ * and its first drawing, which a turn in the middle would show half done
  * (the demo's cyan without its sprite); so the first turn comes later. */
 #define FRAME_MS  (1000.0 / 60)
+#define LEAST_RUN_MS  4
 #define FIRST_TURN_MS  250
+
+static double run_ms = FRAME_MS;
 
 __attribute__((constructor)) static void note_the_start(void)
 {
@@ -128,9 +150,17 @@ __attribute__((constructor)) static void note_the_start(void)
 
 void web_yield_if_due(void)
 {
-   if (feeding_timers || emscripten_get_now() - last_waited < (waits ? FRAME_MS : FIRST_TURN_MS))
+   double asked, waited;
+
+   if (feeding_timers || emscripten_get_now() - last_waited < (waits ? run_ms : FIRST_TURN_MS))
       return;
+   asked = emscripten_get_now();
    web_wait(NO_FRAME_WAIT_MS, TRUE);
+   waited = last_waited - asked;
+   if (waited > FRAME_MS / 2)
+      run_ms = MAX(LEAST_RUN_MS, run_ms - 2);
+   else if (waited < 2)
+      run_ms = MIN(FRAME_MS, run_ms + 0.5);
 }
 
 void web_stop_waiting(void)
