@@ -71,7 +71,23 @@ WAIT_JS(void, page_wait, (int milliseconds, int until_frame), {
       else if (milliseconds >= 0)
          timeout = setTimeout(resume, milliseconds);
       if (until_frame)
-         frame = requestAnimationFrame(resume);
+         frame = requestAnimationFrame(() => {
+            // After the frame's callbacks and its painting, from a task of
+            // its own: so that the program's run doesn't hold the frame it
+            // was shown at (WebKit then asked for the next one only a whole
+            // frame after the run's end).
+            if (!platform.afterFrame) {
+               platform.afterFrame = new MessageChannel();
+               platform.afterFrame.port1.onmessage = () => {
+                  const waiting = platform.afterFrameFor;
+                  platform.afterFrameFor = null;
+                  if (waiting && waiting === platform.resume)
+                     waiting();
+               };
+            }
+            platform.afterFrameFor = resume;
+            platform.afterFrame.port2.postMessage(0);
+         });
    });
    if (Asyncify.state === Asyncify.State.Unwinding && !Asyncify.asyncPromiseHandlers)
       Asyncify.asyncPromiseHandlers = {
