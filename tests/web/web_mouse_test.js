@@ -132,6 +132,13 @@ const cases = [
   { name: "a touch is the left button, where it touches", touch: true,
     hands: (h) => h.touchStart(...at(80, 60)), command: "s", state: { x: 80, y: 60, b: 1 } },
   { name: "and its end lets go", touch: true, hands: (h) => h.touchEnd(), command: "s", state: { x: 80, y: 60, b: 0 } },
+  { name: "a virtual screen scrolled to (100, 50), the range all of it: the pointer counts from the scroll position",
+    command: "v", state: { result: 0 } },
+  { name: "and a move over the canvas is on the virtual screen", hands: (h) => h.move(...at(41, 31)), command: "s",
+    state: { x: 141, y: 81 } },
+  { name: "the plain screen again: the canvas's pixels are the screen's", command: "w", hands: (h) => h.move(...at(42, 32)),
+    state: { result: 0 } },
+  { name: "and a move is at the canvas's pixel", hands: (h) => h.move(...at(43, 33)), command: "s", state: { x: 43, y: 33 } },
   { name: "get_mouse_mickeys() counts the motion since it was last called", command: "m",
     after: async (h) => { await h.move(...at(90, 70)); await h.move(...at(75, 95)); }, movedTo: [75, 95] },
 ];

@@ -16,7 +16,9 @@
  * canvas's alone):
  * - the position is in the canvas's pixels, which are the screen
  *   bitmap's, whatever size CSS and the device pixel ratio show the
- *   canvas at; within the range the program set, as X11 clamps it;
+ *   canvas at; within the range the program set, as X11 clamps it, and
+ *   on the virtual screen, from its scroll position, where that range
+ *   reaches past the visible screen, as X11's;
  * - the buttons are the event's (left 1, right 2, middle 4, back 8,
  *   forward 16, as X11's buttons 1, 3, 2, 8 and 9); a press takes the
  *   pointer, so that a drag goes on outside the canvas, as X11's implicit
@@ -85,6 +87,15 @@ EMSCRIPTEN_KEEPALIVE int web_mouse_event(int absolute, int x, int y, int dx, int
    mickey_x += dx;
    mickey_y += dy;
    if (absolute) {
+      /* The canvas shows the virtual screen's visible part: a range
+       * beyond it is the virtual screen's, where X11 counts the pointer
+       * from the scroll position. */
+      if (range_x2 >= SCREEN_W || range_y2 >= SCREEN_H) {
+         int scroll_x, scroll_y;
+         web_screen_scroll(&scroll_x, &scroll_y);
+         x += scroll_x;
+         y += scroll_y;
+      }
       _mouse_x = x;
       _mouse_y = y;
    }

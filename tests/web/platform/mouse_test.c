@@ -122,6 +122,17 @@ int main(int argc, char *argv[])
             select_mouse_cursor(MOUSE_CURSOR_ALLEGRO);
             disable_hardware_cursor();
             break;
+         case 'v':  /* a virtual screen twice the size, scrolled, the range all of it */
+            show_mouse(NULL);
+            result = set_gfx_mode(GFX_AUTODETECT_WINDOWED, 320, 200, 640, 400);
+            clear_to_color(screen, makecol(0, 0, 255));
+            scroll_screen(100, 50);
+            set_mouse_range(0, 0, VIRTUAL_W - 1, VIRTUAL_H - 1);
+            break;
+         case 'w':  /* the plain screen again */
+            result = set_gfx_mode(GFX_AUTODETECT_WINDOWED, 320, 200, 0, 0);
+            clear_to_color(screen, makecol(0, 0, 255));
+            break;
          case 'q':
             report_state(command, 0);
             remove_mouse();
