@@ -349,6 +349,12 @@ static void web_vsync(void)
    web_wait(-1, TRUE);
 }
 
+void web_screen_scroll(int *x, int *y)
+{
+   *x = scroll_x;
+   *y = scroll_y;
+}
+
 /* scroll_screen() and show_video_bitmap(): the visible part moves at the
  * display's next frame, which the program waits for unless the
  * configuration disables the wait ([graphics] disable_vsync); a place

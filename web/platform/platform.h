@@ -57,6 +57,10 @@ unsigned web_waits_so_far(void);
  * (graphics.c). */
 void web_show_screen_at_next_frame(void);
 
+/* Where in the virtual screen the canvas's top-left pixel is now
+ * (graphics.c), for the mouse over a scrolled screen. */
+void web_screen_scroll(int *x, int *y);
+
 /* The clock (timer.c): the timer core fed with the time elapsed since it
  * was last fed, and the browser's timeout set for its next timer while
  * the program waits. */

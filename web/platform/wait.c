@@ -152,10 +152,16 @@ unsigned web_waits_so_far(void)
  * before the next, and more again while turns find their frame at once.
  * Before its first wait a program is starting: its mode set, its loading
  * and its first drawing, which a turn in the middle would show half done
- * (the demo's cyan without its sprite); so the first turn comes later. */
+ * (the demo's cyan without its sprite, in a slow engine on a busy
+ * machine); so the first turn comes once the program looks like a loop
+ * (many calls that could give it), or after a second in any case. */
 #define FRAME_MS  (1000.0 / 60)
 #define LEAST_RUN_MS  4
 #define FIRST_TURN_MS  250
+#define FIRST_TURN_CALLS  64
+#define FIRST_TURN_AT_LATEST_MS  1000
+
+static unsigned calls_before_first_wait;
 
 static double run_ms = FRAME_MS;
 
@@ -166,9 +172,13 @@ __attribute__((constructor)) static void note_the_start(void)
 
 void web_yield_if_due(void)
 {
-   double asked, waited;
+   double asked, waited, ran;
 
-   if (feeding_timers || emscripten_get_now() - last_waited < (waits ? run_ms : FIRST_TURN_MS))
+   if (feeding_timers)
+      return;
+   ran = emscripten_get_now() - last_waited;
+   if (waits ? ran < run_ms
+             : ran < FIRST_TURN_MS || (++calls_before_first_wait < FIRST_TURN_CALLS && ran < FIRST_TURN_AT_LATEST_MS))
       return;
    asked = emscripten_get_now();
    web_wait(NO_FRAME_WAIT_MS, TRUE);
