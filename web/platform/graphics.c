@@ -458,12 +458,3 @@ __attribute__((constructor)) static void make_fullscreen_driver(void)
    gfx_web_fullscreen.ascii_name = "Web page canvas, full screen";
    gfx_web_fullscreen.windowed = FALSE;
 }
-
-/* Where the canvas's top-left is on the virtual screen: the mouse
- * (mouse.c) counts from there when its range reaches past the visible
- * screen, as X11's does. */
-void web_screen_scroll(int *x, int *y)
-{
-   *x = scroll_x;
-   *y = scroll_y;
-}

@@ -70,9 +70,6 @@ void web_set_clock_for_wait(void);
 /* Every held key released, as when the page loses the focus (keyboard.c). */
 void web_release_all_keys(void);
 
-/* Where the canvas's top-left is on the virtual screen (graphics.c). */
-void web_screen_scroll(int *x, int *y);
-
 /* The graphics driver's hardware cursor, the canvas's CSS cursor, which
  * the mouse driver chooses (mouse.c). */
 int web_gfx_show_mouse(BITMAP *bmp, int x, int y);
