@@ -11,7 +11,7 @@ foreach(build ${SAMPLE_BUILD} ${WEB_BUILD})
   endif()
 endforeach()
 foreach(step "${SAMPLE_BUILD};sample_image" "${WEB_BUILD};release" "${WEB_BUILD};platform_test_page"
-             "${WEB_BUILD};program_test_pages")
+             "${WEB_BUILD};mouse_test_page" "${WEB_BUILD};program_test_pages")
   list(GET step 0 build)
   list(GET step 1 target)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --target ${target} --parallel 4

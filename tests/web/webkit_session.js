@@ -76,6 +76,12 @@ async function startWebKit(scale = 1) {
     click: (x, y) => call("POST", at + "/actions", { actions: [{ type: "pointer", id: "mouse",
       parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", x, y },
         { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }] }),
+    // W3C actions, as the sources' list (pointer, wheel, key), performed
+    // in order, then let go.
+    perform: async (sources) => {
+      await call("POST", at + "/actions", { actions: sources });
+    },
+    releaseActions: () => call("DELETE", at + "/actions"),
     screenshot: async () => Buffer.from(await call("GET", at + "/screenshot"), "base64"),
     async close() {
       await call("DELETE", at).catch(() => {});

@@ -1,8 +1,8 @@
 /*
  * The web platform's driver lists, all in one place, as Allegro keeps a
- * platform's. Where the page has no device (mouse, joystick, sound,
- * MIDI), the list holds the library's none driver (for sound,
- * install_sound() keeps DIGI_NONE and MIDI_NONE itself).
+ * platform's. Where the page has no device (joystick, sound, MIDI), the
+ * list holds the library's none driver (for sound, install_sound() keeps
+ * DIGI_NONE and MIDI_NONE itself).
  */
 
 #include "platform.h"
@@ -29,7 +29,8 @@ _DRIVER_INFO _timer_driver_list[] = {
 };
 
 _DRIVER_INFO _mouse_driver_list[] = {
-   { MOUSEDRV_NONE, &mousedrv_none, TRUE },
+   { MOUSEDRV_WEB, &mousedrv_web, TRUE },
+   { MOUSEDRV_NONE, &mousedrv_none, FALSE },
    { 0, NULL, 0 }
 };
 

@@ -437,7 +437,7 @@ GFX_DRIVER gfx_web = {
    NULL,             /* enable_triple_buffer: there whenever the virtual screen has room */
    NULL, NULL, NULL, NULL,  /* video bitmaps */
    NULL, NULL,       /* system bitmaps */
-   NULL, NULL, NULL, NULL,  /* hardware mouse cursor */
+   NULL, web_gfx_show_mouse, web_gfx_hide_mouse, web_gfx_move_mouse,  /* hardware cursor: mouse.c */
    NULL,             /* drawing_mode */
    NULL, NULL,       /* save_video_state, restore_video_state */
    NULL,             /* set_blender_mode */

@@ -17,12 +17,14 @@
 #define GFX_WEB_FULLSCREEN  AL_ID('W','C','N','F')
 #define KEYDRV_WEB    AL_ID('W','K','E','Y')
 #define TIMERDRV_WEB  AL_ID('W','T','I','M')
+#define MOUSEDRV_WEB  AL_ID('W','M','O','U')
 
 /* The drivers, which drivers.c lists. */
 extern SYSTEM_DRIVER system_web;
 extern GFX_DRIVER gfx_web, gfx_web_fullscreen;
 extern KEYBOARD_DRIVER keyboard_web;
 extern TIMER_DRIVER timerdrv_web;
+extern MOUSE_DRIVER mousedrv_web;
 extern DIGI_DRIVER digi_web_absent;
 extern MIDI_DRIVER midi_web_absent;
 extern JOYSTICK_DRIVER joystick_web_absent;
@@ -71,5 +73,11 @@ void web_set_clock_for_wait(void);
 
 /* Every held key released, as when the page loses the focus (keyboard.c). */
 void web_release_all_keys(void);
+
+/* The graphics driver's hardware cursor, the canvas's CSS cursor, which
+ * the mouse driver chooses (mouse.c). */
+int web_gfx_show_mouse(BITMAP *bmp, int x, int y);
+void web_gfx_hide_mouse(void);
+void web_gfx_move_mouse(int x, int y);
 
 #endif
