@@ -20,7 +20,8 @@
 # SINGLE_FILE, which holds its WebAssembly itself) names neither WASM
 # form. xz's LZMA streams hold no name or date, so the same module gives
 # the same page. pb=0: the WebAssembly's and the JavaScript's bytes have
-# no alignment of 2 or 4 for the coder to use.
+# no alignment of 2 or 4 for the coder to use. With -DTITLE, the line
+# @TITLE@ (inside <title>) becomes that text, made safe for HTML.
 cmake_minimum_required(VERSION 3.16)
 file(READ ${TEMPLATE} page)
 file(READ ${PROGRAM} program)
@@ -63,8 +64,20 @@ elseif(NOT WASM AND placeholders MATCHES "WASM")
   message(FATAL_ERROR "${TEMPLATE} names the WebAssembly, and no -DWASM was given")
 endif()
 
+if(DEFINED TITLE)
+  string(FIND "${page}" "\n@TITLE@\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${TEMPLATE} has no line @TITLE@ for the title ${TITLE}")
+  endif()
+  string(REPLACE "&" "&amp;" text_TITLE "${TITLE}")
+  string(REPLACE "<" "&lt;" text_TITLE "${text_TITLE}")
+  list(APPEND placeholders TITLE)
+endif()
+
 foreach(placeholder ${placeholders})
-  if(placeholder STREQUAL "PROGRAM")
+  if(placeholder STREQUAL "TITLE")
+    # its text is set above
+  elseif(placeholder STREQUAL "PROGRAM")
     string(FIND "${program}" "</script" closing)
     if(NOT closing EQUAL -1)
       message(FATAL_ERROR "${PROGRAM} holds \"</script\", which would end the page's <script> element early")
