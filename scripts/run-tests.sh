@@ -121,10 +121,6 @@ selects() {
 name_options=()
 $has_name_regex && name_options=(-R "$name_regex")
 [ ${#exclude_regexes[@]} -eq 0 ] || name_options+=(-E "$(IFS='|'; echo "${exclude_regexes[*]}")")
-# build/'s run leaves out web.timing, which runs by itself.
-build_excludes=("${exclude_regexes[@]}" '^web\.timing$')
-build_name_options=(-E "$(IFS='|'; echo "${build_excludes[*]}")")
-$has_name_regex && build_name_options+=(-R "$name_regex")
 
 source "$here/packages.sh"
 
@@ -321,16 +317,16 @@ if [ ${#build_labels[@]} -gt 0 ]; then
         build_regex=$(IFS='|'; echo "${build_labels[*]}")
         build_selection=(-L "^($build_regex)\$")
     fi
-    # web.timing measures the page with no other test running: it runs
-    # last, by itself, if the selection has it.
-    run_tests build "${build_selection[@]}" "${build_name_options[@]}" "${ctest_extra[@]}"
+    # The tests labelled alone (web.timing) measure with no other test
+    # running: they run last, by themselves, if the selection has them.
+    run_tests build "${build_selection[@]}" -LE '^alone$' "${name_options[@]}" "${ctest_extra[@]}"
 fi
 selects debian-allegro && run_tests build-debian-allegro "${name_options[@]}" "${ctest_extra[@]}"
 selects debug-library && run_tests build-debug-library "${name_options[@]}" "${ctest_extra[@]}"
-if selects web; then
-    web_tests=$(cd "$root/build" && ctest -N "${user_labels[@]}" -L '^web$' "${name_options[@]}")
-    if grep -q 'Test *#[0-9]*: web\.timing$' <<<"$web_tests"; then
-        run_tests build -R '^web\.timing$' "${ctest_extra[@]}"
+if [ ${#build_labels[@]} -gt 0 ]; then
+    alone=$(cd "$root/build" && ctest -N "${user_labels[@]}" "${build_selection[@]}" -L '^alone$' "${name_options[@]}")
+    if grep -q 'Total Tests: [1-9]' <<<"$alone"; then
+        run_tests build "${build_selection[@]}" -L '^alone$' "${name_options[@]}" "${ctest_extra[@]}"
     fi
 fi
 echo "== Tests: $(( SECONDS - test_start )) s"
