@@ -42,6 +42,10 @@ const endedScript = `(ms) => new Promise((resolve, reject) => {
 const watchScript = `() => {
   window.shown = 0;
   window.barShown = 0;
+  // The display's frames, as the page is given them.
+  window.frames = 0;
+  const tick = () => { window.frames++; requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);
   const hasBar = (image) => {
     const row = 100 * image.width * 4;
     for (let i = row; i < row + image.width * 4; i += 4)
@@ -85,11 +89,11 @@ async function runPrograms(t, engine) {
     await reported("loop-start");
     await reported("loop-end");  // the bare turns
     await reported("loop-start");
-    const before = await engine.evaluate("() => ({ shown: window.shown, bar: window.barShown, at: performance.now() })");
+    const before = await engine.evaluate("() => ({ shown: window.shown, bar: window.barShown, frames: window.frames, at: performance.now() })");
     await new Promise((resolve) => setTimeout(resolve, 500));
     await engine.click(5, 5);
     await new Promise((resolve) => setTimeout(resolve, 500));
-    const after = await engine.evaluate("() => ({ shown: window.shown, bar: window.barShown, at: performance.now() })");
+    const after = await engine.evaluate("() => ({ shown: window.shown, bar: window.barShown, frames: window.frames, at: performance.now() })");
     await engine.press("a");
     const end = await reported("loop-end");
     const { key, click } = await engine.evaluate("() => ({ key: window.answered.keydown.at(-1), click: window.answered.mousedown.at(-1) })");
@@ -98,8 +102,11 @@ async function runPrograms(t, engine) {
     console.log(`${engine.name}: ${(end.turns / (end.ms / 1000)).toFixed(0)} turns/s, ${perSecond.toFixed(1)} frames shown/s (${after.bar - before.bar} of ${after.shown - before.shown} whole), ` +
                 `the page's turns ${(100 * end.pageMs / end.ms).toFixed(1)} % of the loop's time; key to the loop's end ` +
                 `${keyToEnd.toFixed(1)} ms, click answered ${(click.at - click.stamp).toFixed(1)} ms after it came`);
-    const shown = after.shown - before.shown, whole = after.bar - before.bar;
-    assert.ok(perSecond >= 50, `${perSecond.toFixed(1)} pictures a second`);
+    const shown = after.shown - before.shown, whole = after.bar - before.bar, frames = after.frames - before.frames;
+    // Every frame the display gave the page shows a new picture, give or
+    // take the frames at either end of the second.
+    assert.ok(frames >= 25 && shown >= frames - Math.max(3, 0.05 * frames),
+              `${perSecond.toFixed(1)} pictures a second: ${shown} for the display's ${frames} frames`);
     assert.ok(whole >= 0.9 * shown, `${whole} of ${shown} pictures whole (with their bar), not cut after a drawing`);
     assert.ok(keyToEnd >= 0 && keyToEnd < 50, `the key ended the loop after ${keyToEnd.toFixed(1)} ms`);
     assert.ok(click.at > before.at && click.at < end.endedAt && click.at - click.stamp < 50,

@@ -33,6 +33,10 @@ async function openProgram(name, query) {
   await page.evaluateOnNewDocument(() => {
     window.shown = [];
     window.barShown = 0;
+    // The display's frames, as the page is given them.
+    window.frames = 0;
+    const tick = () => { window.frames++; requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
     const put = CanvasRenderingContext2D.prototype.putImageData;
     CanvasRenderingContext2D.prototype.putImageData = function (...args) {
       window.shown.push(performance.now());
@@ -108,15 +112,15 @@ test("loops that never rest let the page run: frames at the display's rate, a ke
     await t.test(l.what, async () => {
       await reported(page, "loop-start");
       // A second of the loop, a click in the middle of it, measured.
-      const [shownBefore, barBefore] = await page.evaluate(() => [window.shown.length, window.barShown]);
+      const [shownBefore, barBefore, framesBefore] = await page.evaluate(() => [window.shown.length, window.barShown, window.frames]);
       const busyBefore = await busy(), from = Date.now();
       await new Promise((resolve) => setTimeout(resolve, 500));
       await page.mouse.click(5, 5);
       await new Promise((resolve) => setTimeout(resolve, 500));
       const busyShare = (await busy() - busyBefore) / ((Date.now() - from) / 1000);
       const seconds = (Date.now() - from) / 1000;
-      const [shownAfter, barAfter] = await page.evaluate(() => [window.shown.length, window.barShown]);
-      const shown = shownAfter - shownBefore, whole = barAfter - barBefore;
+      const [shownAfter, barAfter, framesAfter] = await page.evaluate(() => [window.shown.length, window.barShown, window.frames]);
+      const shown = shownAfter - shownBefore, whole = barAfter - barBefore, frames = framesAfter - framesBefore;
       if (l.press)
         await page.keyboard.press(l.press);
       else
@@ -129,11 +133,14 @@ test("loops that never rest let the page run: frames at the display's rate, a ke
       const keyToEnd = end.endedAt - key.stamp;
       console.log(`${l.loop}: ${(end.turns / (end.ms / 1000)).toFixed(0)} turns/s ` +
                   `(${(1e6 * end.ms / end.turns - bareTurnNs).toFixed(0)} ns a turn beside a bare one), ` +
-                  `${(shown / seconds).toFixed(1)} frames shown/s (${whole} of ${shown} whole), main thread busy ${(100 * busyShare).toFixed(1)} %, ` +
+                  `${(shown / seconds).toFixed(1)} frames shown/s (${whole} of ${shown} whole) of the display's ${(frames / seconds).toFixed(1)}, main thread busy ${(100 * busyShare).toFixed(1)} %, ` +
                   `the page's turns ${(100 * end.pageMs / end.ms).toFixed(1)} % of the loop's time in ${end.gaps} gaps over 1 ms; ` +
                   `key to the loop's end ${keyToEnd.toFixed(1)} ms, click answered ${(click.at - click.stamp).toFixed(1)} ms ` +
                   `after it came` + (l.loop === "game-loop" ? `; logic ran ${end.extra} times in ${end.ms.toFixed(0)} ms` : ""));
-      assert.ok(shown / seconds >= 50, `${shown} pictures in ${seconds} s`);
+      // Every frame the display gave the page shows a new picture, give
+      // or take the frames at either end of the second.
+      assert.ok(frames >= 25 && shown >= frames - Math.max(3, 0.05 * frames),
+                `${shown} pictures in ${seconds} s, the display's frames ${frames}`);
       assert.ok(whole >= 0.9 * shown, `${whole} of ${shown} pictures whole (with their bar), not cut after a drawing`);
       assert.ok(keyToEnd < 50, `the key ended the loop after ${keyToEnd.toFixed(1)} ms`);
       assert.ok(click && click.at > key.stamp - 1000 && click.at - click.stamp < 50,
