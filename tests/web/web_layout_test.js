@@ -54,7 +54,10 @@ test("nothing moves from the first paint to the demo's wait, on phones and deskt
     await waitForWait(page);
     const shifts = await page.evaluate(() => window.shifts);
     const total = shifts.reduce((sum, s) => sum + s.value, 0);
-    if (shifts.length)
+    // Chromium now and then reports a text's sub-pixel move, at a scale
+    // of 1.5 on a busy machine, as a shift worth 0.0000; no visitor sees
+    // that. The page before its sizes were held shifted by 0.1 to 0.3.
+    if (total >= 0.001)
       moved.push(`${name}: ${total.toFixed(4)} (${shifts.map((s) => s.what.join(", ")).join("; ")})`);
     // The file's image took the room held for it: its size at the page's
     // opening, from its attributes, is the image's own.
