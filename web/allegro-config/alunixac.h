@@ -4,7 +4,7 @@
  * driver runs on the page's one thread), no X11, no modules, no sound
  * drivers. The magic main lets the library's own main() (src/unix/umain.c)
  * call the program's, which the web build needs; see
- * cmake/allegro-source-changes.cmake. */
+ * patches/allegro/unix-main-exit.patch. */
 
 #define ALLEGRO_COLOR8
 #define ALLEGRO_COLOR16
