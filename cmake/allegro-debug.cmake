@@ -19,7 +19,7 @@ add_patched_allegro_build(allegro_debug debug SHARED ${allegro_debug_prefix} ${a
   -DCMAKE_BUILD_TYPE=Debug
   -DSHARED=ON
   ${allegro_x11_core_options})
-allegro_series_waits(debug MAGIC_PINK_ALLEGRO_WAITS_FOR_KEYS)
+allegro_series_features(debug)
 
 add_library(allegro INTERFACE)
 target_link_libraries(allegro INTERFACE allegro_debug)

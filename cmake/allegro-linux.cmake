@@ -19,7 +19,7 @@ add_patched_allegro_build(allegro_linux linux STATIC ${allegro_linux_prefix} ${a
   -DCMAKE_BUILD_TYPE=Release
   -DSHARED=OFF
   ${allegro_x11_core_options})
-allegro_series_waits(linux MAGIC_PINK_ALLEGRO_WAITS_FOR_KEYS)
+allegro_series_features(linux)
 
 add_library(allegro INTERFACE)
 target_compile_definitions(allegro INTERFACE ALLEGRO_STATICLINK)

@@ -26,8 +26,16 @@ function(copy_with_series from to series)
   endif()
   allegro_series_patches(${series} patches)
 
+  # The copy keeps the source's old times, but a file a former series
+  # patched and this one doesn't must still look newer than its object.
+  set(record ${to}.patched-files)
+  set(formerly_patched)
+  if(EXISTS ${record})
+    file(STRINGS ${record} formerly_patched)
+  endif()
   file(REMOVE_RECURSE ${to})
   file(COPY ${from}/ DESTINATION ${to})
+  set(patched)
   foreach(patch_file ${patches})
     execute_process(
       COMMAND ${patch_program} -p1 --fuzz=0 --forward --batch --no-backup-if-mismatch
@@ -41,9 +49,23 @@ function(copy_with_series from to series)
       message(FATAL_ERROR "${patch_file} does not apply to Allegro's source in ${from}: "
         "${hunk}\npatch said:\n${patch_output}")
     endif()
+    string(REGEX MATCHALL "patching file [^\n]*" files "${patch_output}")
+    foreach(file ${files})
+      string(REGEX REPLACE "^patching file " "" file "${file}")
+      list(APPEND patched ${file})
+    endforeach()
     get_filename_component(patch_name ${patch_file} NAME)
     message(STATUS "Applied ${patch_name}")
   endforeach()
+  foreach(file ${formerly_patched})
+    list(FIND patched ${file} index)
+    if(EXISTS ${to}/${file} AND index EQUAL -1)
+      file(TOUCH ${to}/${file})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES patched)
+  list(JOIN patched "\n" patched)
+  file(WRITE ${record} "${patched}\n")
 endfunction()
 
 # The patch files SERIES lists, with their full paths, into OUT.
@@ -174,18 +196,27 @@ function(allegro_series build series_out patches_out)
   set(${patches_out} ${patches} PARENT_SCOPE)
 endfunction()
 
-# Whether the series for BUILD has the X11 keyboard driver wait for a key
-# rather than poll, into OUT (the tests' MAGIC_PINK_ALLEGRO_POLLS).
-function(allegro_series_waits build out)
+# Whether the series for BUILD holds the patch PATCH_NAME, into OUT: what
+# the tests expect of the library follows from it.
+function(allegro_series_has build patch_name out)
   allegro_series(${build} series patches)
-  set(waits FALSE)
+  set(has FALSE)
   foreach(patch ${patches})
-    if(patch MATCHES "/x11-key-wait\\.patch$")
-      set(waits TRUE)
+    get_filename_component(name ${patch} NAME)
+    if(name STREQUAL patch_name)
+      set(has TRUE)
     endif()
   endforeach()
-  set(${out} ${waits} PARENT_SCOPE)
+  set(${out} ${has} PARENT_SCOPE)
 endfunction()
+
+# What the tests learn of the Linux library the series for BUILD makes:
+# whether it waits for a key without polling (MAGIC_PINK_ALLEGRO_WAITS_FOR_KEYS)
+# and sets the window's desktop properties (MAGIC_PINK_ALLEGRO_WINDOW_PROPERTIES).
+macro(allegro_series_features build)
+  allegro_series_has(${build} x11-key-wait.patch MAGIC_PINK_ALLEGRO_WAITS_FOR_KEYS)
+  allegro_series_has(${build} x11-window-properties.patch MAGIC_PINK_ALLEGRO_WINDOW_PROPERTIES)
+endmacro()
 
 # The library that the ExternalProject <name>_build installs into
 # <prefix>, as the imported target <name> of <kind> (STATIC or SHARED),
