@@ -14,6 +14,10 @@ build_packages=(g++ make cmake pkg-config patch "${allegro_source_packages[@]}" 
 # The test harness in build/: GoogleTest, Xlib, XTest and Xvfb. The
 # no-X tests (label unit) and the screenshots need no more than this.
 harness_packages=(libgtest-dev libx11-dev libxtst-dev xvfb)
+# The key translation table (tests/x11_window): setxkbmap sets the
+# server's layout, and localedef builds de_DE and fr_FR from locales'
+# sources into a folder of the test's own.
+harness_packages+=(x11-xkb-utils locales)
 
 # The rest of the native tests: memcheck, and the real BMP writers.
 native_test_packages=(valgrind imagemagick graphicsmagick python3-pil netpbm)

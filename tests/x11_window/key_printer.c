@@ -1,11 +1,13 @@
 /*
  * What a program that reads characters gets from the keyboard: opens a
- * small window, prints "ready" once it waits, then one line for each
+ * small window, prints "ready" and the locale install_keyboard() set
+ * (Allegro sets it from the environment) once it waits, then one line for each
  * ureadkey() result, "U+XXXX" (U+0000 for a key with no character), until
  * Escape. Exit status 0; 1 when start-up or the mode set fails.
  */
 #include <allegro.h>
 
+#include <locale.h>
 #include <stdio.h>
 
 int main(void)
@@ -19,7 +21,7 @@ int main(void)
         return 1;
     set_window_title("key_printer");
     clear_to_color(screen, makecol(255, 255, 255));
-    printf("ready\n");
+    printf("ready %s\n", setlocale(LC_CTYPE, NULL));
     fflush(stdout);
     for (;;) {
         c = ureadkey(&scancode);

@@ -136,34 +136,9 @@ std::vector<TranslationCase> cases()
     return all;
 }
 
-// The locales this machine lacks, compiled by localedef into a folder of
-// the test's own (LOCPATH), never into the system's.
-class Locales {
-public:
-    Locales() : dir_("locales")
-    {
-        for (const char *name : {"de_DE", "fr_FR"}) {
-            SpawnRequest request;
-            request.argv = {"localedef", "-i", name, "-f", "UTF-8", dir_.file(std::string(name) + ".UTF-8")};
-            request.env = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
-            ChildProcess localedef(request);
-            auto status = localedef.wait_exit(Deadline(60s));
-            // localedef's 1 is a warning; the locale is written.
-            if (!status || !status->exited || status->code > 1)
-                throw std::runtime_error(std::string("localedef could not build ") + name + ".UTF-8");
-        }
-    }
-    const std::string &path() const { return dir_.path(); }
-
-private:
-    TempDir dir_;
-};
-
-const Locales &locales()
-{
-    static Locales built;
-    return built;
-}
+// The German and French locales, built for the tests by localedef
+// (CMakeLists.txt), found through LOCPATH; C and C.UTF-8 are glibc's own.
+const char *const kLocalePath = TEST_LOCPATH;
 
 bool set_layout(const std::string &display, const char *layout, const char *option)
 {
@@ -271,14 +246,15 @@ TEST_P(KeyTranslation, GivesTheCharactersTyped)
     SpawnRequest request;
     request.argv = {key_printer()};
     request.env = {"DISPLAY=" + server.display(), "HOME=" + home.path(), "LANG=" + std::string(c.locale),
-                   "LC_ALL=" + std::string(c.locale), "LOCPATH=" + locales().path()};
+                   "LC_ALL=" + std::string(c.locale), "LOCPATH=" + std::string(kLocalePath)};
     request.working_dir = home.path();
     request.stdout_fd = pipe_fds[1];
     ChildProcess program(request);
     close(pipe_fds[1]);
 
     auto ready = lines.next(Deadline(kBudget));
-    ASSERT_EQ(ready.value_or("(no line)"), "ready");
+    // In the locale the case names, not glibc's fallback to C.
+    ASSERT_EQ(ready.value_or("(no line)"), "ready " + std::string(c.locale));
     XClient client(server.display());
     XWindow window = client.wait_for_window("key_printer", Deadline(kBudget));
     ASSERT_NE(window, kNoWindow);
@@ -351,7 +327,7 @@ TEST_P(DeadKeyAlone, EndsTheDemoWithStatusZero)
     SpawnRequest request;
     request.argv = {MAGIC_PINK_DEMO};
     request.env = {"DISPLAY=" + server.display(), "HOME=" + dir.path(), "LANG=" + std::string(c.locale),
-                   "LC_ALL=" + std::string(c.locale), "LOCPATH=" + locales().path()};
+                   "LC_ALL=" + std::string(c.locale), "LOCPATH=" + std::string(kLocalePath)};
     request.working_dir = dir.path();
     ChildProcess demo(request);
 
