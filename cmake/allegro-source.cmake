@@ -12,8 +12,8 @@
 
 # The copy: FROM copied afresh to TO, and every patch SERIES lists (one
 # file name a line, relative to the series; # starts a comment) applied
-# in turn, exactly: no fuzz, no offset guessing beyond patch's own, no
-# patch applied twice. A patch that doesn't apply stops the copy,
+# in turn, exactly: no fuzz (every context line must match, though patch
+# may find a hunk a few lines off), and no patch applied twice. A patch that doesn't apply stops the copy,
 # naming the patch and the hunk that failed, since a different release
 # of the library needs it looked at again.
 function(copy_with_series from to series)
