@@ -1,9 +1,9 @@
 # Allegro 4.4 for web browsers, compiled with emscripten from the upstream
 # source of Debian's package: its core (drawing, colour conversion, the
-# BMP reader, the keyboard and timer layers) unchanged but for the entry
-# glue (patches/allegro/web.series), on the library's Unix path, with the
-# platform drivers of web/platform/ behind it. The result is the target
-# `allegro`, as the other builds have it.
+# BMP reader, the keyboard and timer layers) unchanged (its patch series,
+# patches/allegro/web.series, is empty), on the library's Unix path, with
+# the platform drivers of web/platform/ behind it. The result is the
+# target `allegro`, as the other builds have it.
 #
 # The library is compiled in this build tree, so later builds reuse it;
 # the copy of its source is made again only when the source, the series
@@ -37,11 +37,12 @@ foreach(header alplatf.h alunixac.h)
     ${allegro_web_config}/allegro/platform/${header} COPYONLY)
 endforeach()
 
-# The core, as Allegro's CMake build lists it, with the Unix file access
-# and entry glue.
+# The core, as Allegro's CMake build lists it, with the Unix file access.
+# Not the Unix entry glue (src/unix/umain.c): the web build has no magic
+# main (web/allegro-config/alunixac.h).
 include(${allegro_web_source}/cmake/FileList.cmake)
 set(allegro_web_core_sources)
-foreach(file ${ALLEGRO_SRC_FILES} ${ALLEGRO_SRC_C_FILES} src/unix/ufile.c src/unix/umain.c)
+foreach(file ${ALLEGRO_SRC_FILES} ${ALLEGRO_SRC_C_FILES} src/unix/ufile.c)
   list(APPEND allegro_web_core_sources ${allegro_web_source}/${file})
 endforeach()
 

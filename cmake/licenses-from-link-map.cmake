@@ -24,6 +24,11 @@
 #   -DEXTRA_FILES=a;b     files of a package that went in besides the link
 #                         (emscripten's JavaScript runtime)
 #   -DLINE_ENDS=LF        Unix line ends (CRLF unless given)
+# For a reader's own program (cmake/web-program.cmake), also:
+#   -DOWN_OBJECTS=...     the part of its objects' paths that marks them,
+#                         and its embedded files, as the program's own
+#   -DOWN_NAME=...        the program's name: its own part is under its
+#                         author's terms, which the text doesn't give
 
 cmake_minimum_required(VERSION 3.16)
 
@@ -81,7 +86,9 @@ file(REAL_PATH ${ALLEGRO_LIBRARY} allegro_library)
 file(REAL_PATH ${BUILD_DIR} build_dir)
 set(files "")
 set(from_packages "")
-if(embedded_files)
+if(embedded_files AND OWN_NAME)
+  list(APPEND files "${build_dir}/${OWN_OBJECTS}embedded_files.o|embedded_files.o (its data folder)")
+elseif(embedded_files)
   list(APPEND files "${build_dir}/embedded_files.o|embedded_files.o (the sample image)")
 endif()
 foreach(extra IN LISTS EXTRA_FILES)
@@ -129,6 +136,8 @@ foreach(file IN LISTS files)
   string(MAKE_C_IDENTIFIER "${path}" key)
   if(path STREQUAL allegro_library)
     set(owner allegro)
+  elseif(OWN_OBJECTS AND path MATCHES "^${build_dir}/" AND path MATCHES "${OWN_OBJECTS}")
+    set(owner own)
   elseif(path MATCHES "^${build_dir}/")
     set(owner program)
   elseif(package_of_${key})
@@ -141,11 +150,11 @@ foreach(file IN LISTS files)
 endforeach()
 list(REMOVE_DUPLICATES owners)
 
-# The program first, then Allegro, then the packages by name.
-list(REMOVE_ITEM owners program allegro)
+# The program's own part first, then ours, Allegro, the packages by name.
+list(REMOVE_ITEM owners own program allegro)
 list(SORT owners)
 set(ordered "")
-foreach(owner program allegro)
+foreach(owner own program allegro)
   if(files_of_${owner})
     list(APPEND ordered ${owner})
   endif()
@@ -168,7 +177,14 @@ foreach(owner IN LISTS ordered)
   list(REMOVE_DUPLICATES files_of_${owner})
   list(SORT files_of_${owner})
   list(JOIN files_of_${owner} ", " files)
-  if(owner STREQUAL program)
+  if(owner STREQUAL own)
+    string(APPEND text "\n\n---- ${OWN_NAME} itself\n---- Linked: ${files}\n"
+      "---- Licence: its author's; not given here\n")
+    continue()
+  elseif(owner STREQUAL program AND OWN_NAME)
+    set(heading "magic_pink's web platform")
+    set(copyright ${LICENSE})
+  elseif(owner STREQUAL program)
     set(heading "magic_pink itself")
     set(copyright ${LICENSE})
   elseif(owner STREQUAL allegro)

@@ -56,13 +56,25 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH
 
+# Every core, but under a make that shares its jobs among several builds
+# (scripts/run-tests.sh builds the Windows and web releases side by side),
+# whose jobserver the builds' makes then join.
+parallel=(--parallel "$(nproc)")
+case ${MAKEFLAGS:-} in *jobserver*) parallel=() ;; esac
+
 # The sample image is drawn by a native tool, which can't run in a cross
 # build; a small native build of that tool alone provides it, on Debian's
 # Allegro, which draws the same bytes without a build of the library.
+# That build and Allegro's source are shared with the other cross build,
+# which may be running beside this one: one at a time.
+mkdir -p build-sample
+exec {shared_lock}>build-sample/.lock
+flock "$shared_lock"
 cmake -S . -B build-sample -DBUILD_TESTING=OFF -DMAGIC_PINK_DEBIAN_ALLEGRO=ON >/dev/null
-cmake --build build-sample --target sample_image --parallel "$(nproc)"
+cmake --build build-sample --target sample_image "${parallel[@]}"
 
 allegro_source=$(scripts/fetch-allegro-source.sh)
+exec {shared_lock}>&-
 
 if $debug_library; then
     build_type=Debug
@@ -72,10 +84,8 @@ else
     suffix=
 fi
 
-mkdir -p dist
-for arch in "${architectures[@]}"; do
-    build_dir=build-windows-$arch$suffix
-
+build_arch() {
+    local arch=$1 build_dir=build-windows-$1$suffix
     cmake -S . -B "$build_dir" \
         -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$arch-w64-mingw32.cmake" \
         -DCMAKE_BUILD_TYPE="$build_type" \
@@ -83,9 +93,31 @@ for arch in "${architectures[@]}"; do
         -DMAGIC_PINK_ALLEGRO_SOURCE_DIR="$allegro_source" \
         -DMAGIC_PINK_SAMPLE_IMAGE="$PWD/build-sample/magic_pink.bmp" \
         -DBUILD_TESTING="$($with_tests && echo ON || echo OFF)" >/dev/null
-    targets=(release)
+    local targets=(release)
     $with_tests && targets+=(bmp_check_test)
-    cmake --build "$build_dir" --target "${targets[@]}" --parallel "$(nproc)"
+    cmake --build "$build_dir" --target "${targets[@]}" "${parallel[@]}"
+}
+
+# Under a shared jobserver the architectures build side by side, each
+# taking jobs as they come free; alone, one after the other on every core.
+if [ ${#parallel[@]} -eq 0 ] && [ ${#architectures[@]} -gt 1 ]; then
+    builds=()
+    for arch in "${architectures[@]}"; do
+        build_arch "$arch" &
+        builds+=($!)
+    done
+    for build in "${builds[@]}"; do
+        wait "$build"
+    done
+else
+    for arch in "${architectures[@]}"; do
+        build_arch "$arch"
+    done
+fi
+
+mkdir -p dist
+for arch in "${architectures[@]}"; do
+    build_dir=build-windows-$arch$suffix
 
     # The zip from release/ (cmake/windows-release.cmake): its entries in
     # a fixed order, each dated the commit's time in UTC, with no owner or

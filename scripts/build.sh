@@ -6,4 +6,8 @@ cd "$(dirname "$0")/.."
 build_dir=$1
 shift
 cmake -S . -B "$build_dir" "$@"
-cmake --build "$build_dir" --parallel "$(nproc)"
+# Every core, but under a make that shares its jobs among several builds
+# (scripts/run-tests.sh), whose jobserver the build's make then joins.
+parallel=(--parallel "$(nproc)")
+case ${MAKEFLAGS:-} in *jobserver*) parallel=() ;; esac
+cmake --build "$build_dir" "${parallel[@]}"

@@ -20,7 +20,9 @@ harness_packages=(libgtest-dev libx11-dev libxtst-dev xvfb)
 harness_packages+=(x11-xkb-utils locales)
 
 # The rest of the native tests: memcheck, and the real BMP writers.
-native_test_packages=(valgrind imagemagick graphicsmagick python3-pil netpbm)
+memcheck_packages=(valgrind)
+image_tool_packages=(imagemagick graphicsmagick python3-pil netpbm)
+native_test_packages=("${memcheck_packages[@]}" "${image_tool_packages[@]}")
 
 # The Windows builds: the MinGW-w64 cross compilers, one per
 # architecture (see windows_compiler_package), and zip for the release.

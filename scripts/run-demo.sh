@@ -3,41 +3,58 @@
 # sample image. The demo itself prints nothing, so this script explains a
 # failed run from its exit status, and a refused image with check_bmp.
 #
-# With --debug-library it builds Allegro from Debian's source in its
-# debugging configuration, in build-debug-library/, runs the demo there and
-# says where the library's trace log went.
+# With --debian-allegro it links Debian's liballegro4-dev instead, in
+# build-debian-allegro/; with --debug-library it builds Allegro from
+# Debian's source in its debugging configuration, in build-debug-library/,
+# runs the demo there and says where the library's trace log went.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/packages.sh"
 
-debug_library=false
-case "${1:-}" in
-    "") ;;
-    --debug-library) debug_library=true ;;
-    *) echo "usage: scripts/run-demo.sh [--debug-library]" >&2; exit 2 ;;
-esac
-
-# build/ also gets the test harness's packages, so that the screenshots
-# target works there too.
-packages=("${build_packages[@]}" "${harness_packages[@]}")
+usage="usage: scripts/run-demo.sh [--debian-allegro | --debug-library]"
 build_dir=build
 first_options=()
-if $debug_library; then
-    build_dir=build-debug-library
-    first_options=(-DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug)
-fi
-"$here/install-packages.sh" "${packages[@]}"
-# A tree that is already configured (by scripts/run-tests.sh, say) keeps
-# its options; only the demo is built.
-if [ ! -f "$here/../$build_dir/CMakeCache.txt" ]; then
-    cmake -S "$here/.." -B "$here/../$build_dir" "${first_options[@]}"
-fi
-cmake --build "$here/../$build_dir" --target magic_pink check_bmp --parallel "$(nproc)"
+case "${1:-}" in
+    "") ;;
+    --debian-allegro)
+        build_dir=build-debian-allegro
+        first_options=(-DMAGIC_PINK_DEBIAN_ALLEGRO=ON) ;;
+    --debug-library)
+        build_dir=build-debug-library
+        first_options=(-DMAGIC_PINK_ALLEGRO_DEBUG=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+    -h | --help) echo "$usage"; exit 0 ;;
+    *) echo "$usage" >&2; exit 2 ;;
+esac
+[ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
+debug_library=false
+[ "${1:-}" = --debug-library ] && debug_library=true
 
+# The demo needs an X display: said before anything is installed or built.
 if [ -z "${DISPLAY:-}" ]; then
     echo "magic_pink needs an X display, and DISPLAY is not set." >&2
     exit 1
 fi
+# A local display (:N) is a socket of the X server's; without it no
+# server listens there.
+case $DISPLAY in
+    :[0-9]* | unix:[0-9]*)
+        number=${DISPLAY#*:}
+        number=${number%%.*}
+        if [ ! -S "/tmp/.X11-unix/X$number" ]; then
+            echo "magic_pink needs an X display, and no X server listens at DISPLAY=$DISPLAY." >&2
+            exit 1
+        fi ;;
+esac
+
+source "$here/packages.sh"
+"$here/install-packages.sh" "${build_packages[@]}"
+# A new tree is configured for the demo alone, without the tests and
+# their packages; a tree that is already configured (by
+# scripts/run-tests.sh, say) keeps its options. Only the demo and
+# check_bmp are built.
+if [ ! -f "$here/../$build_dir/CMakeCache.txt" ]; then
+    cmake -S "$here/.." -B "$here/../$build_dir" -DBUILD_TESTING=OFF "${first_options[@]}"
+fi
+cmake --build "$here/../$build_dir" --target magic_pink check_bmp --parallel "$(nproc)"
 
 cd "$here/../$build_dir"
 status=0

@@ -69,7 +69,7 @@ TEST_P(InjectedFault, WhenNoScreenImageCanBeMadeIsTwo)
     expect_status(good_image(), server.display(), 2, INJECT_FAIL_XIMAGE);
 }
 
-TEST_P(InjectedFault, WithoutKeyboardEndsWithZeroAfterDrawing)
+TEST_P(InjectedFault, WithoutKeyboardIsZero)
 {
     XServer server(kDepth24.depth);
     // No key is sent: readkey() returns at once without a keyboard driver.

@@ -201,17 +201,21 @@ TEST_P(ImageSize, ShowsTheTopLeftPartThatFits)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ImageSize, testing::ValuesIn(on_each_launcher(kSizes)), LaunchedName());
 
-// Arguments are not read: the same picture, and a key still ends it.
+// Arguments are not read: the same picture, and a key still ends it. The
+// image named by an argument is there, and shows another picture, so a
+// demo that took it would show that instead (the browser's page gets the
+// arguments but only magic_pink.bmp, so there this shows less).
 struct ArgsCase {
     const char *name;
     std::vector<std::string> args;
+    const char *other_image = nullptr;  // a file beside magic_pink.bmp
 };
 
 const ArgsCase kArgs[] = {
     {"help", {"--help"}},
     {"unknown_option", {"-x"}},
     {"argument_with_space", {"foo bar"}},
-    {"another_image_name", {"other.bmp", "-v", "--depth=8"}},
+    {"another_image_name", {"other.bmp", "-v", "--depth=8"}, "other.bmp"},
 };
 
 class Arguments : public PictureTable<ArgsCase> {};
@@ -220,6 +224,8 @@ TEST_P(Arguments, ChangeNothing)
 {
     DemoOptions demo = options(image_of(RegionPicture::make()));
     demo.args = item().args;
+    if (item().other_image)
+        demo.extra_files.push_back({item().other_image, image_of(gradient_picture(80, 60)).bytes});
     DemoOnScreen *shown = show(kDepth24.depth, demo);
     ASSERT_NE(shown, nullptr);
     expect_window_placed(*shown);

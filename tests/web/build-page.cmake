@@ -1,7 +1,8 @@
 # Brings the page that the web tests open up to date with its sources,
 # through the web build's own graph: the sample image's native build,
-# then the page and the platform's test page. A build that can't be brought up to date fails, naming
-# itself, rather than leave the tests a page older than its sources.
+# then the page and the platform's test pages. A build that can't be
+# brought up to date fails, naming itself, rather than leave the tests a
+# page older than its sources.
 #
 #   cmake -DSAMPLE_BUILD=build-sample -DWEB_BUILD=build-web -P build-page.cmake
 foreach(build ${SAMPLE_BUILD} ${WEB_BUILD})
@@ -9,7 +10,8 @@ foreach(build ${SAMPLE_BUILD} ${WEB_BUILD})
     message(FATAL_ERROR "${build} is not configured: scripts/build-web.sh sets it up and builds the page")
   endif()
 endforeach()
-foreach(step "${SAMPLE_BUILD};sample_image" "${WEB_BUILD};release" "${WEB_BUILD};platform_test_page")
+foreach(step "${SAMPLE_BUILD};sample_image" "${WEB_BUILD};release" "${WEB_BUILD};platform_test_page"
+             "${WEB_BUILD};mouse_test_page" "${WEB_BUILD};program_test_pages")
   list(GET step 0 build)
   list(GET step 1 target)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --target ${target} --parallel 4

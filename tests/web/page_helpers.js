@@ -86,8 +86,9 @@ const readCanvas = () => {
 
 // Whether a key pressed now goes to the program: the page takes it (its
 // default prevented) only for a run that hasn't ended. `code` is the key's
-// code and its key too, which the keys used here share.
-const keyTaken = (page, code = "Tab", type = "keydown") => page.evaluate((code, type) => {
+// code and its key too, which the keys used here share. (Not Tab, whose
+// default the page leaves to the browser even while the demo runs.)
+const keyTaken = (page, code = "F5", type = "keydown") => page.evaluate((code, type) => {
   const event = new KeyboardEvent(type, { key: code, code: code, cancelable: true, bubbles: true });
   return !document.body.dispatchEvent(event);
 }, code, type);

@@ -72,6 +72,16 @@ async function startWebKit(scale = 1) {
       args }),
     press: (key) => call("POST", at + "/actions", { actions: [{ type: "key", id: "keyboard", actions: [
       { type: "keyDown", value: key }, { type: "keyUp", value: key }] }] }),
+    // A click of the mouse's left button at (x, y) of the page's viewport.
+    click: (x, y) => call("POST", at + "/actions", { actions: [{ type: "pointer", id: "mouse",
+      parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", x, y },
+        { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }] }),
+    // W3C actions, as the sources' list (pointer, wheel, key), performed
+    // in order, then let go.
+    perform: async (sources) => {
+      await call("POST", at + "/actions", { actions: sources });
+    },
+    releaseActions: () => call("DELETE", at + "/actions"),
     screenshot: async () => Buffer.from(await call("GET", at + "/screenshot"), "base64"),
     async close() {
       await call("DELETE", at).catch(() => {});

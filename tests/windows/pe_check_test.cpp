@@ -106,11 +106,11 @@ std::vector<Exe> cross_built_demos()
     return out;
 }
 
-class CrossBuiltDemo : public testing::TestWithParam<Exe> {};
+// The check itself, on each demo with one import renamed in place, as a
+// build that linked a runtime DLL would show it: it must name the DLL.
+class PeCheckOfDemo : public testing::TestWithParam<Exe> {};
 
-// Each demo with one import renamed in place, as a build that linked a
-// runtime DLL would show it: the check must name it.
-TEST_P(CrossBuiltDemo, NamesADllThatWindowsDoesNotShip)
+TEST_P(PeCheckOfDemo, NamesAnImportedDllThatWindowsDoesNotShip)
 {
     Bytes file = read_file(GetParam().path);
     ASSERT_FALSE(file.empty());
@@ -135,7 +135,7 @@ TEST_P(CrossBuiltDemo, NamesADllThatWindowsDoesNotShip)
     EXPECT_NE(found.find("imports libdw.dll"), std::string::npos) << found;
 }
 
-INSTANTIATE_TEST_SUITE_P(Demos, CrossBuiltDemo, testing::ValuesIn(cross_built_demos()),
+INSTANTIATE_TEST_SUITE_P(Demos, PeCheckOfDemo, testing::ValuesIn(cross_built_demos()),
                          [](const auto &info) { return info.param.name; });
 
 TEST(PeCheck, RefusesAFileThatIsNoPeImage)

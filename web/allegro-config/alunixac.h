@@ -2,9 +2,15 @@
  * header its CMake build generates from alunixac.h.cmake by probing the
  * machine. No pthreads (so the library is single-threaded and every
  * driver runs on the page's one thread), no X11, no modules, no sound
- * drivers. The magic main lets the library's own main() (src/unix/umain.c)
- * call the program's, which the web build needs; see
- * patches/allegro/unix-main-exit.patch. */
+ * drivers.
+ *
+ * No magic main: the program's main() keeps its name, and END_OF_MAIN()
+ * is empty, as on a desktop Unix without the option. The library's main()
+ * would call the program's through a pointer of the type
+ * int (*)(int, char *[]), which WebAssembly checks at the call: a
+ * main(void) would trap there. Under its own name the compiler gives
+ * either form the entry emscripten calls (web/platform/wait.c takes its
+ * result when it returns after a wait). */
 
 #define ALLEGRO_COLOR8
 #define ALLEGRO_COLOR16
@@ -25,6 +31,5 @@
 #define ALLEGRO_NO_ASM
 
 #define ALLEGRO_USE_CONSTRUCTOR
-#define ALLEGRO_WITH_MAGIC_MAIN
 
 #define RETSIGTYPE void

@@ -5,6 +5,18 @@
  * the display's next frame after the program yields, since the browser
  * shows nothing sooner. vsync() waits for that frame.
  *
+ * The screen bitmap is the virtual screen, as large as the mode asks
+ * (at least the visible size); the canvas shows the visible part at the
+ * scroll position, which scroll_screen() sets at the display's next frame
+ * and waits for, as it waits for the retrace on a desktop, and which
+ * request_scroll() sets at the next frame without waiting, for triple
+ * buffering (poll_scroll() gives the page its turn until then). Allegro's
+ * own video bitmaps are pieces of the virtual screen, which
+ * show_video_bitmap() and request_video_bitmap() scroll to. The driver is
+ * listed twice, windowed and as the full-screen one (the page's one
+ * canvas either way), so that every driver id a program asks for finds
+ * it.
+ *
  * The canvas shows what an X server of the mode's depth would hold:
  * 5- and 6-bit channels widened by repeating their top bits, as a screen
  * shows them, and at 8 bits the palette's 6-bit entries scaled to X's
@@ -65,6 +77,15 @@ EM_JS(void, page_cancel_show, (void), {
    cancelAnimationFrame(platform.frame);
    platform.frame = null;
 });
+
+/* set_gfx_mode() sets the default palette on the new screen before
+ * anything is drawn or shown: no frame to wait for. */
+static int mode_palette_due;
+
+/* The visible part of the virtual screen (shown_screen), where it is, and
+ * the place request_scroll() asked for, which the next frame takes. */
+static int visible_w, visible_h, scroll_x, scroll_y;
+static int requested_x, requested_y, scroll_requested;
 
 static BITMAP *shown_screen;
 static unsigned char *screen_memory;
@@ -127,20 +148,60 @@ static void row_to_rgba(const unsigned char *row, int width, int depth, uint32_t
 
 EMSCRIPTEN_KEEPALIVE void web_show_screen(void)
 {
-   int y;
+   int depth, y;
 
    if (!shown_screen)
       return;
-   for (y = 0; y < shown_screen->h; y++)
-      row_to_rgba(shown_screen->line[y], shown_screen->w, bitmap_color_depth(shown_screen),
-                  rgba + (size_t)y * shown_screen->w);
-   page_show_rgba(rgba, shown_screen->w, shown_screen->h);
+   if (scroll_requested) {
+      scroll_x = requested_x;
+      scroll_y = requested_y;
+      scroll_requested = FALSE;
+   }
+   depth = bitmap_color_depth(shown_screen);
+   for (y = 0; y < visible_h; y++)
+      row_to_rgba(shown_screen->line[scroll_y + y] + scroll_x * BYTES_PER_PIXEL(depth), visible_w, depth,
+                  rgba + (size_t)y * visible_w);
+   page_show_rgba(rgba, visible_w, visible_h);
 }
 
 void web_show_screen_at_next_frame(void)
 {
    if (shown_screen)
       page_show_at_next_frame();
+}
+
+/* Drawing on the screen goes through the screen's bank switch, a line at
+ * a time, and ends with the vtable's unwrite_bank, as the X11 driver's
+ * does, where it sends the lines to the window. Here the end of a
+ * drawing on the screen is where a loop that draws and never rests gives
+ * the page its turn, once a frame, so that what it drew is shown, unless
+ * the loop polls between its drawings (wait.c): the clock is read there
+ * once a few lines have been drawn, and at release_bitmap(screen), where
+ * the picture is whole. */
+#define LINES_PER_CLOCK_READ 32
+
+static int lines_drawn;
+
+static uintptr_t web_screen_line(BITMAP *bmp, int line)
+{
+   lines_drawn++;
+   return (uintptr_t)bmp->line[line];
+}
+
+static void web_screen_drawn(BITMAP *bmp)
+{
+   (void)bmp;
+   if (lines_drawn >= LINES_PER_CLOCK_READ) {
+      lines_drawn = 0;
+      web_yield_if_due_after_drawing();
+   }
+}
+
+static void web_screen_released(BITMAP *bmp)
+{
+   (void)bmp;
+   lines_drawn = 0;
+   web_yield_if_due();
 }
 
 static void free_screen(void)
@@ -173,10 +234,6 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    const int bytes_per_pixel = BYTES_PER_PIXEL(color_depth);
    size_t pixels;
 
-   if ((v_w != 0 && v_w != w) || (v_h != 0 && v_h != h)) {
-      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported virtual resolution"));
-      return NULL;
-   }
    if (color_depth != 8 && color_depth != 15 && color_depth != 16 && color_depth != 24
        && color_depth != 32) {
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported color depth"));
@@ -188,7 +245,19 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
                 w, h, CANVAS_MAX_SIDE, CANVAS_MAX_PIXELS);
       return NULL;
    }
-   pixels = (size_t)w * h;
+   /* A virtual screen narrower or lower than the visible one is the
+    * visible one, as Allegro's X11 driver takes it. It is memory, not a
+    * canvas, but held to the same size, which keeps its bytes well
+    * inside 32 bits. */
+   v_w = MAX(v_w, w);
+   v_h = MAX(v_h, h);
+   if (!mode_fits_canvas(v_w, v_h)) {
+      uszprintf(allegro_error, ALLEGRO_ERROR_SIZE,
+                get_config_text("A virtual screen of %dx%d is larger than the page holds (at most %d a side, %d pixels)"),
+                v_w, v_h, CANVAS_MAX_SIDE, CANVAS_MAX_PIXELS);
+      return NULL;
+   }
+   pixels = (size_t)v_w * v_h;
 
    if (color_depth == 24) {
       _rgb_r_shift_24 = 0;
@@ -203,7 +272,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    }
 
    screen_memory = calloc(pixels, bytes_per_pixel);
-   rgba = malloc(pixels * sizeof *rgba);
+   rgba = malloc((size_t)w * h * sizeof *rgba);
    if (color_depth == 15 || color_depth == 16)
       hicolor_rgba = malloc(0x10000 * sizeof *hicolor_rgba);
    if (!screen_memory || !rgba || ((color_depth == 15 || color_depth == 16) && !hicolor_rgba)) {
@@ -214,18 +283,47 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    if (hicolor_rgba)
       fill_hicolor_rgba(color_depth);
 
-   shown_screen = _make_bitmap(w, h, (uintptr_t)screen_memory, &gfx_web, color_depth,
-                               w * bytes_per_pixel);
+   shown_screen = _make_bitmap(v_w, v_h, (uintptr_t)screen_memory, gfx_driver, color_depth,
+                               v_w * bytes_per_pixel);
    if (!shown_screen) {
       free_screen();
       return NULL;
    }
+   /* _make_bitmap() gave the screen a vtable of its own, _screen_vtable,
+    * which its sub-bitmaps share. */
+   shown_screen->write_bank = shown_screen->read_bank = web_screen_line;
+   _screen_vtable.unwrite_bank = (void *)web_screen_drawn;
+   _screen_vtable.release = web_screen_released;
 
-   gfx_web.w = w;
-   gfx_web.h = h;
-   gfx_web.vid_mem = (int)(pixels * bytes_per_pixel);
+   visible_w = gfx_driver->w = w;
+   visible_h = gfx_driver->h = h;
+   gfx_driver->vid_mem = (int)(pixels * bytes_per_pixel);
+   scroll_x = scroll_y = 0;
+   scroll_requested = FALSE;
+   mode_palette_due = TRUE;
    page_resize_canvas(w, h);
    return shown_screen;
+}
+
+/* A palette set with the retrace waits, as the X11 driver's waits for
+ * retrace_count to move, for the display's next frame, where the canvas
+ * shows it. fade_from_range() sets each step of a fade so, and between
+ * two steps only reads retrace_count, until the step it computes from it
+ * changes, making no call at all meanwhile: on one thread that never
+ * ends unless every such wait lets retrace_count move far enough for the
+ * next step. Two of its ticks are enough at any fade speed, so with a
+ * timer installed the wait lasts until retrace_count has moved two (at
+ * 70 Hz, two frames of a 60 Hz display); without one retrace_count stays,
+ * fades count their steps, and the wait is one frame. */
+static void wait_for_palette_frame(void)
+{
+   const int from = retrace_count;
+   unsigned waited;
+
+   do {
+      waited = web_waits_so_far();
+      web_wait(NO_FRAME_WAIT_MS, TRUE);
+   } while (_timer_installed && retrace_count - from < 2 && web_waits_so_far() != waited);
 }
 
 /* The palette's 6-bit entries as Allegro's X11 driver stores them in an
@@ -233,7 +331,13 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 static void web_set_palette(const RGB *p, int from, int to, int retracesync)
 {
    int i;
-   (void)retracesync;
+   if (mode_palette_due && p == default_palette)
+      ;
+   else if (retracesync)
+      wait_for_palette_frame();
+   else
+      web_yield_if_due();
+   mode_palette_due = FALSE;
    for (i = from; i <= to; i++)
       palette_rgba[i] = RGBA(((p[i].r & 0x3F) * 65535L / 0x3F) >> 8,
                              ((p[i].g & 0x3F) * 65535L / 0x3F) >> 8,
@@ -246,23 +350,112 @@ static void web_vsync(void)
    web_wait(-1, TRUE);
 }
 
+void web_screen_scroll(int *x, int *y)
+{
+   *x = scroll_x;
+   *y = scroll_y;
+}
+
+/* scroll_screen() and show_video_bitmap(): the visible part moves at the
+ * display's next frame, which the program waits for unless the
+ * configuration disables the wait ([graphics] disable_vsync); a place
+ * it is at already costs nothing, as with the X11 driver (Allegro scrolls
+ * to 0, 0 before each mode change). Allegro has clipped the place to the
+ * virtual screen. */
+static int web_scroll(int x, int y)
+{
+   if (x == scroll_x && y == scroll_y && !scroll_requested)
+      return 0;
+   scroll_x = x;
+   scroll_y = y;
+   scroll_requested = FALSE;
+   if (_wait_for_vsync)
+      web_wait(NO_FRAME_WAIT_MS, TRUE);
+   else
+      web_yield_if_due();
+   return 0;
+}
+
+/* request_scroll() and request_video_bitmap(): at the next frame, with
+ * no wait now. */
+static int web_request_scroll(int x, int y)
+{
+   requested_x = x;
+   requested_y = y;
+   scroll_requested = TRUE;
+   return 0;
+}
+
+/* A program asks this until the request is shown, with nothing else to
+ * do meanwhile: it waits for the frame that shows it. */
+static int web_poll_scroll(void)
+{
+   if (scroll_requested)
+      web_wait(NO_FRAME_WAIT_MS, TRUE);
+   return scroll_requested;
+}
+
+/* The modes gfx_mode_select() offers: the sizes desktops' displays have,
+ * at each depth; set_gfx_mode() takes any other size a canvas holds. */
+static GFX_MODE_LIST *web_fetch_mode_list(void)
+{
+   static const int sizes[][2] = {
+      { 320, 200 }, { 320, 240 }, { 640, 400 }, { 640, 480 }, { 800, 600 }, { 1024, 768 },
+      { 1280, 720 }, { 1280, 1024 }, { 1366, 768 }, { 1600, 900 }, { 1920, 1080 },
+   };
+   static const int depths[] = { 8, 15, 16, 24, 32 };
+   const int count = (int)(sizeof sizes / sizeof sizes[0] * sizeof depths / sizeof depths[0]);
+   GFX_MODE_LIST *list = malloc(sizeof *list);
+   int i;
+
+   if (!list)
+      return NULL;
+   list->mode = malloc((count + 1) * sizeof *list->mode);
+   if (!list->mode) {
+      free(list);
+      return NULL;
+   }
+   for (i = 0; i < count; i++) {
+      list->mode[i].width = sizes[i / 5][0];
+      list->mode[i].height = sizes[i / 5][1];
+      list->mode[i].bpp = depths[i % 5];
+   }
+   list->mode[count].width = list->mode[count].height = list->mode[count].bpp = 0;
+   list->num_modes = count;
+   return list;
+}
+
 GFX_DRIVER gfx_web = {
    GFX_WEB, EMPTY_STRING, EMPTY_STRING, "Web page canvas",
    web_gfx_init,
    web_gfx_exit,
-   NULL,             /* scroll */
+   web_scroll,
    web_vsync,
    web_set_palette,
-   NULL, NULL, NULL, /* request_scroll, poll_scroll, enable_triple_buffer */
+   web_request_scroll,
+   web_poll_scroll,
+   NULL,             /* enable_triple_buffer: there whenever the virtual screen has room */
    NULL, NULL, NULL, NULL,  /* video bitmaps */
    NULL, NULL,       /* system bitmaps */
-   NULL, NULL, NULL, NULL,  /* hardware mouse cursor */
+   NULL, web_gfx_show_mouse, web_gfx_hide_mouse, web_gfx_move_mouse,  /* hardware cursor: mouse.c */
    NULL,             /* drawing_mode */
    NULL, NULL,       /* save_video_state, restore_video_state */
    NULL,             /* set_blender_mode */
-   NULL,             /* fetch_mode_list */
+   web_fetch_mode_list,
    0, 0,             /* w, h: set by init */
    TRUE,             /* linear */
    0, 0, 0, 0,       /* bank_size, bank_gran, vid_mem, vid_phys_base */
    TRUE,             /* windowed */
 };
+
+/* The full-screen driver is the windowed one, with the flag that
+ * GFX_AUTODETECT_FULLSCREEN looks for: the page has one canvas for both. */
+GFX_DRIVER gfx_web_fullscreen;
+
+__attribute__((constructor)) static void make_fullscreen_driver(void)
+{
+   gfx_web_fullscreen = gfx_web;
+   gfx_web_fullscreen.id = GFX_WEB_FULLSCREEN;
+   gfx_web_fullscreen.ascii_name = "Web page canvas, full screen";
+   gfx_web_fullscreen.windowed = FALSE;
+}

@@ -354,16 +354,52 @@ static void web_keyboard_exit(void)
    page_detach_keyboard();
 }
 
+/* keypressed(), poll_keyboard() and clear_keybuf() poll the driver, the
+ * calls a loop on the keys makes when it never rests: the page's turn,
+ * once a frame. With a poll function the core still takes each key as
+ * it comes (_handle_key_press() with keyboard_polled set). */
+static void web_keyboard_poll(void)
+{
+   web_yield_if_due();
+}
+
 /* readkey()'s wait: until the core puts a key into the buffer. */
 static void web_wait_for_input(void)
 {
    web_wait(-1, FALSE);
 }
 
+/* Names for the keys Allegro's own table leaves as "KEY60" and the like:
+ * the names of the keysyms X11 gives these keys (a US layout's for the
+ * main block's, a Japanese keyboard's for its own), as the X11 driver
+ * names its keys after their keysyms; where that name would repeat
+ * another key's (the Mac's own three, which no page's key gives, and
+ * ABNT C1, whose keysym is slash), Allegro's name of the key. */
+typedef struct KEY_NAME {
+   int scancode;
+   const char *name;
+} KEY_NAME;
+
+static const KEY_NAME extra_names[] = {
+   { KEY_TILDE, "grave" }, { KEY_MINUS, "minus" }, { KEY_EQUALS, "equal" },
+   { KEY_OPENBRACE, "bracketleft" }, { KEY_CLOSEBRACE, "bracketright" },
+   { KEY_COLON, "semicolon" }, { KEY_QUOTE, "apostrophe" }, { KEY_BACKSLASH2, "less" },
+   { KEY_COMMA, "comma" }, { KEY_STOP, "period" }, { KEY_SLASH, "slash" },
+   { KEY_ABNT_C1, "ABNT_C1" }, { KEY_YEN, "yen" }, { KEY_KANA, "Hiragana_Katakana" },
+   { KEY_CONVERT, "Henkan" }, { KEY_NOCONVERT, "Muhenkan" }, { KEY_AT, "at" },
+   { KEY_CIRCUMFLEX, "asciicircum" }, { KEY_COLON2, "colon" }, { KEY_KANJI, "Kanji" },
+   { KEY_BACKQUOTE, "BACKQUOTE" }, { KEY_SEMICOLON, "SEMICOLON" }, { KEY_COMMAND, "COMMAND" },
+};
+
 static AL_CONST char *web_scancode_to_name(int scancode)
 {
+   int i;
+
    if (scancode >= KEY_UNKNOWN1 && scancode <= KEY_UNKNOWN8 && unknown_places[scancode - KEY_UNKNOWN1][0])
       return unknown_places[scancode - KEY_UNKNOWN1];
+   for (i = 0; i < COUNT(extra_names); i++)
+      if (extra_names[i].scancode == scancode)
+         return extra_names[i].name;
    return NULL;  /* Allegro's own name */
 }
 
@@ -372,7 +408,7 @@ KEYBOARD_DRIVER keyboard_web = {
    FALSE,               /* autorepeat: the browser repeats keys itself */
    web_keyboard_init,
    web_keyboard_exit,
-   NULL,                /* poll: keys come as they are pressed */
+   web_keyboard_poll,   /* poll: keys come as they are pressed; the page's turn */
    NULL,                /* set_leds: the page can't */
    NULL,                /* set_rate: the browser's */
    web_wait_for_input,

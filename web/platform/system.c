@@ -15,19 +15,18 @@
 #include <string.h>
 #include <unistd.h>
 
-/* The program's arguments, which src/unix/umain.c stores for the library. */
-int __crt0_argc;
-char **__crt0_argv;
-
 /* The program's file: the page, in the working directory the page gave
  * the run, where Allegro then looks for allegro.cfg as beside a desktop
  * program. */
 static char executable_name[1024];
 
 /* The platform's own state for this run's module (wait.c, keyboard.c,
- * graphics.c, timer.c), beside the run object the page gave. */
+ * graphics.c, timer.c), beside the run object the page gave; `program`
+ * is the module's export that allegro_init() is called in, the program's
+ * main() (by its name in the module, which a release build shortens). */
 EM_JS(void, page_start_platform, (void), {
-   Module.webPlatform = { resume: null, keyEvent: null, frame: null, clock: null };
+   Module.webPlatform = { resume: null, keyEvent: null, frame: null, clock: null,
+                          program: Asyncify.exportCallStack[0] };
 });
 
 EM_JS(void, page_file_name, (char *out, int size), {
@@ -111,6 +110,16 @@ static int web_get_desktop_resolution(int *width, int *height)
    return 0;
 }
 
+/* GFX_SAFE: the smallest of the usual modes, at the page's depth, which
+ * every canvas holds. */
+static void web_get_gfx_safe_mode(int *driver, struct GFX_MODE *mode)
+{
+   *driver = GFX_WEB;
+   mode->width = 320;
+   mode->height = 200;
+   mode->bpp = page_color_depth();
+}
+
 /* rest(0) and yield_timeslice(): the browser's turn, then back. */
 static void web_yield_timeslice(void)
 {
@@ -136,7 +145,7 @@ SYSTEM_DRIVER system_web = {
    NULL,  /* display_switch_lock */
    page_color_depth,
    web_get_desktop_resolution,
-   NULL,  /* get_gfx_safe_mode */
+   web_get_gfx_safe_mode,
    web_yield_timeslice,
    NULL, NULL, NULL, NULL,  /* mutexes: one thread */
    NULL, NULL, NULL, NULL, NULL, NULL, NULL,  /* the driver lists: drivers.c */

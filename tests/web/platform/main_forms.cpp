@@ -1,0 +1,2 @@
+/* main_forms.c, compiled as C++. */
+#include "main_forms.c"
