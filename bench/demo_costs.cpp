@@ -1,5 +1,5 @@
 // What each given build of the demo costs, on one private Xvfb at depth
-// 24 under a UTF-8 locale, the builds taking turns round by round so that
+// 24 under a UTF-8 locale (or DEMO_COSTS_LANG), the builds taking turns round by round so that
 // each sees the same machine:
 //   demo_costs ROUNDS DEMO... (each with magic_pink.bmp beside it)
 // Each run is timed from its start to its first whole picture; then, as
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -47,7 +48,10 @@ struct RunCosts {
 bool run_once(XServer &server, XClient &client, const std::string &program, RunCosts &costs)
 {
     DemoOptions options = demo_on(server, program);
-    options.extra_env = {{"LANG", "C.UTF-8"}};
+    // DEMO_COSTS_LANG picks the locale (C.UTF-8 unless set): Xlib's
+    // input method reads that locale's Compose table at start-up.
+    const char *lang = std::getenv("DEMO_COSTS_LANG");
+    options.extra_env = {{"LANG", lang && *lang ? lang : "C.UTF-8"}};
     // Looked for every millisecond, not at the harness's 10 ms pace, so
     // that the look's own pace hardly adds to a start of tens of ms.
     StartedDemo run = start_to_picture(client, options, LookPace::every_millisecond);

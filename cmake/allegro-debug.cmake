@@ -1,5 +1,6 @@
-# Allegro 4.4 in its debugging configuration, built from Debian's own
-# source of the library: the same release as liballegro4-dev, with
+# Allegro 4.4 in its debugging configuration, built from the upstream
+# source of Debian's package (the same release as liballegro4-dev) with
+# the Linux build's patches (patches/allegro/debug.series), and with
 # DEBUGMODE defined, so the library checks its assertions and writes its
 # trace log (allegro.log, or the file ALLEGRO_TRACE names).
 #
@@ -14,18 +15,11 @@ set(allegro_debug_prefix ${CMAKE_BINARY_DIR}/allegro-debug)
 set(allegro_debug_library
   ${allegro_debug_prefix}/lib/${CMAKE_SHARED_LIBRARY_PREFIX}alleg-debug${CMAKE_SHARED_LIBRARY_SUFFIX})
 
-ExternalProject_Add(allegro_debug_build
-  SOURCE_DIR ${MAGIC_PINK_ALLEGRO_SOURCE_DIR}
-  INSTALL_DIR ${allegro_debug_prefix}
-  CMAKE_ARGS
-    -DCMAKE_BUILD_TYPE=Debug
-    -DSHARED=ON
-    ${allegro_x11_core_options}
-  BUILD_BYPRODUCTS ${allegro_debug_library}
-  UPDATE_COMMAND ""
-  LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
-
-import_allegro_build(allegro_debug SHARED ${allegro_debug_library} ${allegro_debug_prefix})
+add_patched_allegro_build(allegro_debug debug SHARED ${allegro_debug_prefix} ${allegro_debug_library}
+  -DCMAKE_BUILD_TYPE=Debug
+  -DSHARED=ON
+  ${allegro_x11_core_options})
+allegro_series_features(debug)
 
 add_library(allegro INTERFACE)
 target_link_libraries(allegro INTERFACE allegro_debug)

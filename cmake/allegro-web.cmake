@@ -1,34 +1,33 @@
-# Allegro 4.4 for web browsers, compiled with emscripten from Debian's
-# source of the library: its core (drawing, colour conversion, the BMP
-# reader, the keyboard and timer layers) unchanged, on the library's Unix
-# path, with the platform drivers of web/platform/ behind it. The result
-# is the target `allegro`, as the other builds have it.
+# Allegro 4.4 for web browsers, compiled with emscripten from the upstream
+# source of Debian's package: its core (drawing, colour conversion, the
+# BMP reader, the keyboard and timer layers) unchanged (its patch series,
+# patches/allegro/web.series, is empty), on the library's Unix path, with
+# the platform drivers of web/platform/ behind it. The result is the
+# target `allegro`, as the other builds have it.
 #
 # The library is compiled in this build tree, so later builds reuse it;
-# the copy of its source is made again only when the source or our
-# changes to it change.
+# the copy of its source is made again only when the source, the series
+# or one of its patches changes.
 
 include(${CMAKE_CURRENT_LIST_DIR}/allegro-source.cmake)
 
-set(allegro_web_changes ${CMAKE_CURRENT_LIST_DIR}/allegro-source-changes.cmake)
+allegro_series(web allegro_web_series allegro_web_patches)
 set(allegro_web_source ${CMAKE_BINARY_DIR}/allegro-web-source)
-file(SHA256 ${allegro_web_changes} changes_hash)
-set(copy_key "${MAGIC_PINK_ALLEGRO_SOURCE_DIR} ${changes_hash}")
+set(copy_key "${MAGIC_PINK_ALLEGRO_SOURCE_DIR}")
+foreach(file ${allegro_web_series} ${allegro_web_patches} ${CMAKE_CURRENT_LIST_DIR}/allegro-source.cmake)
+  file(SHA256 ${file} file_hash)
+  string(APPEND copy_key " ${file_hash}")
+endforeach()
 set(copy_stamp ${allegro_web_source}.stamp)
 if(EXISTS ${copy_stamp})
   file(READ ${copy_stamp} copied_key)
 endif()
 if(NOT copied_key STREQUAL copy_key OR NOT EXISTS ${allegro_web_source}/cmake/FileList.cmake)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -DFROM=${MAGIC_PINK_ALLEGRO_SOURCE_DIR} -DTO=${allegro_web_source} -DFOR=web
-      -P ${allegro_web_changes}
-    RESULT_VARIABLE copy_result)
-  if(NOT copy_result EQUAL 0)
-    message(FATAL_ERROR "Allegro's source could not be copied with our changes; see above")
-  endif()
+  file(REMOVE ${copy_stamp})
+  copy_with_series(${MAGIC_PINK_ALLEGRO_SOURCE_DIR} ${allegro_web_source} ${allegro_web_series})
   file(WRITE ${copy_stamp} "${copy_key}")
 endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${allegro_web_changes})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${allegro_web_patches})
 
 # The two headers Allegro's own build would generate by probing the
 # machine, written by us for emscripten (web/allegro-config/).

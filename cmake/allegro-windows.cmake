@@ -10,8 +10,8 @@
 # or Debug, its debugging configuration (DEBUGMODE: assertions and the
 # allegro.log trace), liballeg-debug-static.a.
 #
-# The library is built from a copy of the source with a few changes of
-# ours applied by cmake/allegro-source-changes.cmake; see that file.
+# The library is built from a copy of the source with our Windows patch
+# series applied (patches/allegro/windows.series; each patch says why).
 
 # No build folder's path in what is built, so that one commit gives the
 # same bytes from any folder: the debugging builds' symbols and any
@@ -35,7 +35,7 @@ endif()
 
 set(allegro_windows_prefix ${CMAKE_BINARY_DIR}/allegro-windows)
 set(allegro_windows_library ${allegro_windows_prefix}/lib/lib${allegro_windows_library_name}.a)
-add_changed_allegro_build(allegro_windows windows ${allegro_windows_prefix} ${allegro_windows_library}
+add_patched_allegro_build(allegro_windows windows STATIC ${allegro_windows_prefix} ${allegro_windows_library}
   -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
   -DCMAKE_BUILD_TYPE=${MAGIC_PINK_ALLEGRO_BUILD_TYPE}
   "-DCMAKE_C_FLAGS=-ffile-prefix-map=<SOURCE_DIR>=. -ffile-prefix-map=<BINARY_DIR>=."

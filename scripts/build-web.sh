@@ -4,7 +4,7 @@
 # page with the program and the sample image in it, README.txt and
 # LICENSES.txt; dist/SHA256SUMS lists it beside the Windows zips. The
 # same commit gives the same bytes. Allegro's core is built from Debian's
-# source (fetched once into .cache/) in build-web/, and reused by later
+# source (fetched once into the source cache) in build-web/, and reused by later
 # runs. The build, the platform and the page: docs/web.md.
 #
 #   --with-tests   also builds the platform's test programs into their

@@ -5,7 +5,8 @@
 # image, a README.txt and LICENSES.txt; dist/SHA256SUMS lists the zips.
 # The same commit gives the same bytes (scripts/check-reproducible.sh).
 # Allegro is built static from Debian's source of it (fetched once into
-# .cache/) in build-windows-<arch>/, and reused by later runs.
+# the source cache, outside the tree) in build-windows-<arch>/, and reused
+# by later runs.
 #
 #   --arch ARCH      build only i686 or only x86_64
 #   --debug-library  link Allegro's debugging configuration instead (its

@@ -1,29 +1,58 @@
 #!/usr/bin/env bash
-# Fetches the upstream source of Debian's allegro4.4 package, checks it
-# against the SHA-256 its .dsc lists, and unpacks it into .cache/ in the
-# project. Prints the unpacked source folder on stdout; everything else
-# goes to stderr. A second run finds the cache and needs no network.
+# Fetches the upstream source of Debian's allegro4.4 package (the 4.4.3.1
+# tarball Debian builds its package from; Debian's own patches are not
+# applied), checks it against the SHA-256 its .dsc lists, and unpacks it
+# into the source cache, outside the project. Prints the unpacked source
+# folder on stdout; everything else goes to stderr. A second run finds
+# the cache and needs no network.
+#
+# The cache is $MAGIC_PINK_CACHE_DIR, else $XDG_CACHE_HOME/magic_pink,
+# else ~/.cache/magic_pink: one for every build tree and clone. Two runs
+# at once take turns on a lock, and the unpacked tree appears under its
+# final name in one rename, so a reader sees it whole or not at all.
 #
 # The source comes from the archive this machine's apt already uses: the
 # configured deb entries are copied as deb-src entries into a private apt
-# state under .cache/, so the system's apt configuration is never touched
+# state in the cache, so the system's apt configuration is never touched
 # and nothing here needs root.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 package=allegro4.4
-cache="$PWD/.cache/allegro-source"
+if [ -n "${MAGIC_PINK_CACHE_DIR:-}" ]; then
+    cache_root=$MAGIC_PINK_CACHE_DIR
+elif [ -n "${XDG_CACHE_HOME:-}" ]; then
+    cache_root=$XDG_CACHE_HOME/magic_pink
+else
+    cache_root=${HOME:?neither MAGIC_PINK_CACHE_DIR, XDG_CACHE_HOME nor HOME is set}/.cache/magic_pink
+fi
+cache="$cache_root/allegro-source"
 unpacked_marker="$cache/unpacked"
 
-if [ -f "$unpacked_marker" ]; then
+# The marker names a tree that was whole when it was written.
+cached_source() {
+    local source_dir
+    [ -f "$unpacked_marker" ] || return 1
     source_dir=$(cat "$unpacked_marker")
-    if [ -f "$source_dir/CMakeLists.txt" ]; then
-        echo "$source_dir"
-        exit 0
-    fi
+    [ -f "$source_dir/CMakeLists.txt" ] || return 1
+    echo "$source_dir"
+}
+
+if cached_source; then
+    exit 0
 fi
 
-for tool in apt-get apt-config sha256sum tar; do
+mkdir -p "$cache"
+exec 9>"$cache/lock"
+if ! flock -w 600 9; then
+    echo "fetch-allegro-source: another fetch held $cache/lock for 10 minutes" >&2
+    exit 1
+fi
+# Another run may have fetched it while this one waited.
+if cached_source; then
+    exit 0
+fi
+
+for tool in apt-get apt-config sha256sum tar flock; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "fetch-allegro-source: $tool is needed to fetch Allegro's source" >&2
         exit 1
@@ -106,17 +135,24 @@ if [ "$actual_sha256" != "$expected_sha256" ]; then
     exit 1
 fi
 
-source_root="$cache/src"
-rm -rf "$source_root"
-mkdir -p "$source_root"
-tar -xf "$orig" -C "$source_root"
-source_dir=$(find "$source_root" -mindepth 2 -maxdepth 2 -name CMakeLists.txt -printf '%h\n' | head -n 1)
-if [ -z "$source_dir" ]; then
+# Unpacked beside its final place, then renamed into it: a tree under
+# the final name is always whole. Trees of other tarballs stay.
+source_root="$cache/${orig_name%.orig.tar.*}"
+unpacking="$cache/unpacking"
+rm -rf "$unpacking"
+mkdir -p "$unpacking"
+tar -xf "$orig" -C "$unpacking"
+top=$(find "$unpacking" -mindepth 2 -maxdepth 2 -name CMakeLists.txt -printf '%h\n' | head -n 1)
+if [ -z "$top" ]; then
     echo "fetch-allegro-source: $orig_name holds no CMake build" >&2
     exit 1
 fi
+source_dir="$source_root/$(basename "$top")"
+rm -rf "$source_root"
+mv "$unpacking" "$source_root"
 
-rm -rf "$apt_dir"
-echo "$source_dir" >"$unpacked_marker"
+rm -rf "$apt_dir" "$download_dir"
+echo "$source_dir" >"$unpacked_marker.new"
+mv "$unpacked_marker.new" "$unpacked_marker"
 echo "Allegro's source is in $source_dir (SHA-256 checked against $(basename "$dsc"))" >&2
 echo "$source_dir"

@@ -9,11 +9,15 @@ allegro_source_packages=(libx11-dev libxext-dev libxcursor-dev libxpm-dev libxxf
 # The demo itself: by default against the Allegro built here from
 # Debian's source; with -DMAGIC_PINK_DEBIAN_ALLEGRO=ON against Debian's
 # liballegro4-dev.
-build_packages=(g++ make cmake pkg-config "${allegro_source_packages[@]}" liballegro4-dev)
+build_packages=(g++ make cmake pkg-config patch "${allegro_source_packages[@]}" liballegro4-dev)
 
 # The test harness in build/: GoogleTest, Xlib, XTest and Xvfb. The
 # no-X tests (label unit) and the screenshots need no more than this.
 harness_packages=(libgtest-dev libx11-dev libxtst-dev xvfb)
+# The key translation table (tests/x11_window): setxkbmap sets the
+# server's layout, and localedef builds de_DE and fr_FR from locales'
+# sources into a folder of the test's own.
+harness_packages+=(x11-xkb-utils locales)
 
 # The rest of the native tests: memcheck, and the real BMP writers.
 memcheck_packages=(valgrind)

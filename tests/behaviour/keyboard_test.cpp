@@ -175,7 +175,7 @@ TEST_P(QuietWait, WakesAtMostFiftyTimesASecondWhileWaiting)
     if (MAGIC_PINK_ALLEGRO_POLLS)
         GTEST_SKIP() << "this tree links Allegro as Debian builds it, whose readkey() rests 1 ms at a "
                         "time and whose background thread wakes every millisecond; the Allegro built "
-                        "here waits on the X connection (cmake/allegro-source-changes.cmake, FOR=linux)";
+                        "here waits on the X connection (patches/allegro/x11-key-wait.patch)";
     DemoOnScreen *shown = show(kDepth24.depth, options(image_of(RegionPicture::make())));
     ASSERT_NE(shown, nullptr);
     expect_picture(*shown, kDrawn, kEightBits);
