@@ -159,8 +159,11 @@ if(DEFINED ENV{MAGIC_PINK_CACHE_DIR} AND NOT "$ENV{MAGIC_PINK_CACHE_DIR}" STREQU
   set(default_cache_dir $ENV{MAGIC_PINK_CACHE_DIR})
 elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(default_cache_dir $ENV{XDG_CACHE_HOME}/magic_pink)
-else()
+elseif(DEFINED ENV{HOME} AND NOT "$ENV{HOME}" STREQUAL "")
   set(default_cache_dir $ENV{HOME}/.cache/magic_pink)
+else()
+  # No HOME: the fetch finds the home folder itself.
+  set(default_cache_dir "")
 endif()
 set(MAGIC_PINK_CACHE_DIR ${default_cache_dir} CACHE PATH
   "Where fetched sources are kept, for every build tree (default: $MAGIC_PINK_CACHE_DIR, $XDG_CACHE_HOME/magic_pink or ~/.cache/magic_pink)")

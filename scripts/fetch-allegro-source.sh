@@ -23,7 +23,14 @@ if [ -n "${MAGIC_PINK_CACHE_DIR:-}" ]; then
 elif [ -n "${XDG_CACHE_HOME:-}" ]; then
     cache_root=$XDG_CACHE_HOME/magic_pink
 else
-    cache_root=${HOME:?neither MAGIC_PINK_CACHE_DIR, XDG_CACHE_HOME nor HOME is set}/.cache/magic_pink
+    # HOME, else the user's home as the password database has it (a
+    # service may start us with no HOME at all).
+    home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+    if [ -z "$home" ]; then
+        echo "fetch-allegro-source: neither MAGIC_PINK_CACHE_DIR, XDG_CACHE_HOME nor a home folder is known" >&2
+        exit 1
+    fi
+    cache_root=$home/.cache/magic_pink
 fi
 cache="$cache_root/allegro-source"
 unpacked_marker="$cache/unpacked"
