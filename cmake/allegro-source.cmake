@@ -1,5 +1,5 @@
 # Where Allegro 4.4's source is, for the builds that make the library
-# themselves: MAGIC_PINK_ALLEGRO_SOURCE_DIR, or else the upstream 4.4.3.1
+# themselves, allegro_source_dir: MAGIC_PINK_ALLEGRO_SOURCE_DIR, or else the upstream 4.4.3.1
 # tarball Debian's package is built from (Debian's own patches not
 # applied), fetched with apt once into the source cache by
 # scripts/fetch-allegro-source.sh. The includer may set
@@ -170,11 +170,20 @@ set(MAGIC_PINK_CACHE_DIR ${default_cache_dir} CACHE PATH
 
 set(MAGIC_PINK_ALLEGRO_SOURCE_DIR "" CACHE PATH
   "Allegro 4.4's unpacked source (empty: fetch it with apt into MAGIC_PINK_CACHE_DIR)")
-if(NOT MAGIC_PINK_ALLEGRO_SOURCE_DIR)
+# The fetched folder is asked for at every configure (a second fetch finds
+# the cache at once) rather than kept in the build tree's cache, where it
+# would outlive the cache it names.
+if(MAGIC_PINK_ALLEGRO_SOURCE_DIR)
+  set(allegro_source_dir ${MAGIC_PINK_ALLEGRO_SOURCE_DIR})
+  if(NOT EXISTS ${allegro_source_dir}/CMakeLists.txt)
+    message(FATAL_ERROR "MAGIC_PINK_ALLEGRO_SOURCE_DIR (${allegro_source_dir}) holds no Allegro source; "
+      "name an unpacked Allegro 4.4.3.1, or empty it (-DMAGIC_PINK_ALLEGRO_SOURCE_DIR=) to fetch one.")
+  endif()
+else()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env MAGIC_PINK_CACHE_DIR=${MAGIC_PINK_CACHE_DIR}
       ${PROJECT_SOURCE_DIR}/scripts/fetch-allegro-source.sh
-    OUTPUT_VARIABLE fetched_source_dir
+    OUTPUT_VARIABLE allegro_source_dir
     OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE fetch_result)
   if(NOT fetch_result EQUAL 0)
@@ -182,7 +191,6 @@ if(NOT MAGIC_PINK_ALLEGRO_SOURCE_DIR)
       "To build with no network, configure with -DMAGIC_PINK_ALLEGRO_SOURCE_DIR=<unpacked Allegro 4.4.3.1>. "
       "${MAGIC_PINK_ALLEGRO_SOURCE_HINT}")
   endif()
-  set_property(CACHE MAGIC_PINK_ALLEGRO_SOURCE_DIR PROPERTY VALUE ${fetched_source_dir})
 endif()
 
 set(allegro_patches_dir ${CMAKE_CURRENT_LIST_DIR}/../patches/allegro)
@@ -244,7 +252,7 @@ function(add_patched_allegro_build name build kind prefix library)
   allegro_series(${build} series patches)
   ExternalProject_Add(${name}_build
     DOWNLOAD_COMMAND ${CMAKE_COMMAND}
-      -DFROM=${MAGIC_PINK_ALLEGRO_SOURCE_DIR}
+      -DFROM=${allegro_source_dir}
       -DTO=${prefix}-source
       -DSERIES=${series}
       -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
