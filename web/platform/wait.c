@@ -55,19 +55,25 @@ WAIT_JS(void, page_wait, (int milliseconds, int until_frame), {
          try { wakeUp(); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }
       };
       platform.resume = resume;
-      if (milliseconds === -2) {
-         if (!platform.turns) {
-            platform.turns = new MessageChannel();
-            platform.turns.port1.onmessage = () => {
-               const turnFor = platform.turnFor;
-               platform.turnFor = null;
-               if (turnFor && turnFor === platform.resume)
-                  turnFor();
+      // The resume from a task of its own, after what the browser has
+      // queued (a message on a channel: no clamping, as a timer has). One for
+      // each use, each resuming only the wait it was posted for.
+      const afterTask = (name) => {
+         let turn = platform[name];
+         if (!turn) {
+            turn = platform[name] = { channel: new MessageChannel(), resume: null };
+            turn.channel.port1.onmessage = () => {
+               const waiting = turn.resume;
+               turn.resume = null;
+               if (waiting && waiting === platform.resume)
+                  waiting();
             };
          }
-         platform.turnFor = resume;
-         platform.turns.port2.postMessage(0);
-      }
+         turn.resume = resume;
+         turn.channel.port2.postMessage(0);
+      };
+      if (milliseconds === -2)
+         afterTask("turns");
       else if (milliseconds >= 0)
          timeout = setTimeout(resume, milliseconds);
       if (until_frame)
@@ -76,17 +82,7 @@ WAIT_JS(void, page_wait, (int milliseconds, int until_frame), {
             // its own: so that the program's run doesn't hold the frame it
             // was shown at (WebKit then asked for the next one only a whole
             // frame after the run's end).
-            if (!platform.afterFrame) {
-               platform.afterFrame = new MessageChannel();
-               platform.afterFrame.port1.onmessage = () => {
-                  const waiting = platform.afterFrameFor;
-                  platform.afterFrameFor = null;
-                  if (waiting && waiting === platform.resume)
-                     waiting();
-               };
-            }
-            platform.afterFrameFor = resume;
-            platform.afterFrame.port2.postMessage(0);
+            afterTask("afterFrame");
          });
    });
    if (Asyncify.state === Asyncify.State.Unwinding && !Asyncify.asyncPromiseHandlers)

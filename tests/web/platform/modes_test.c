@@ -177,17 +177,17 @@ static void add_view(int x, int y, int result, double ms)
        canvas_pixel(SCREEN_W - 1, SCREEN_H - 1), rgb_of(getpixel(screen, x + SCREEN_W - 1, y + SCREEN_H - 1)));
 }
 
-static void check_scrolling(void)
+/* A virtual screen of width x height seen through w x h, scrolled to
+ * each place in turn, reported as `step`: where each view landed (the
+ * place, kept within the virtual screen) and what the canvas shows there. */
+static void scroll_through(const char *step, int card, int w, int h, int width, int height,
+                           const int (*places)[2], int count)
 {
-   static const int places[][2] = { { 0, 0 }, { 40, 0 }, { 160, 0 }, { 320, 0 }, { 1000, 0 }, { -5, 0 } };
-   static const int down[][2] = { { 0, 100 }, { 0, 400 }, { 0, 10000 } };
    char head[256];
    double start;
    int i, result;
 
-   set_color_depth(32);
-   /* As a side-scroller asks: 320 x 240 seen, 640 wide. */
-   result = set_gfx_mode(GFX_AUTODETECT_WINDOWED, 320, 240, 640, 0);
+   result = set_gfx_mode(card, w, h, width, height);
    snprintf(head, sizeof head, "{\"result\":%d,\"virtualW\":%d,\"virtualH\":%d,\"capabilities\":%d,\"views\":",
             result, VIRTUAL_W, VIRTUAL_H, gfx_capabilities);
    begin();
@@ -195,31 +195,28 @@ static void check_scrolling(void)
    if (result == 0) {
       draw_places();
       show();
-      for (i = 0; i < (int)(sizeof places / sizeof places[0]); i++) {
+      for (i = 0; i < count; i++) {
          start = now_ms();
          result = scroll_screen(places[i][0], places[i][1]);
-         add_view(MID(0, places[i][0], VIRTUAL_W - SCREEN_W), 0, result, now_ms() - start);
+         add_view(MID(0, places[i][0], VIRTUAL_W - SCREEN_W), MID(0, places[i][1], VIRTUAL_H - SCREEN_H),
+                  result, now_ms() - start);
       }
    }
    add("]}");
-   report_to_page("scroll-sideways", json);
+   report_to_page(step, json);
+}
 
-   result = set_gfx_mode(GFX_AUTODETECT, 320, 200, 0, 600);
-   snprintf(head, sizeof head, "{\"result\":%d,\"virtualW\":%d,\"virtualH\":%d,\"capabilities\":%d,\"views\":",
-            result, VIRTUAL_W, VIRTUAL_H, gfx_capabilities);
-   begin();
-   add("%s[", head);
-   if (result == 0) {
-      draw_places();
-      show();
-      for (i = 0; i < (int)(sizeof down / sizeof down[0]); i++) {
-         start = now_ms();
-         result = scroll_screen(down[i][0], down[i][1]);
-         add_view(0, MID(0, down[i][1], VIRTUAL_H - SCREEN_H), result, now_ms() - start);
-      }
-   }
-   add("]}");
-   report_to_page("scroll-down", json);
+static void check_scrolling(void)
+{
+   static const int places[][2] = { { 0, 0 }, { 40, 0 }, { 160, 0 }, { 320, 0 }, { 1000, 0 }, { -5, 0 } };
+   static const int down[][2] = { { 0, 100 }, { 0, 400 }, { 0, 10000 } };
+   int result;
+
+   set_color_depth(32);
+   /* As a side-scroller asks: 320 x 240 seen, 640 wide. */
+   scroll_through("scroll-sideways", GFX_AUTODETECT_WINDOWED, 320, 240, 640, 0,
+                  places, (int)(sizeof places / sizeof places[0]));
+   scroll_through("scroll-down", GFX_AUTODETECT, 320, 200, 0, 600, down, (int)(sizeof down / sizeof down[0]));
 
    /* No room: the screen can't scroll. */
    result = set_gfx_mode(GFX_AUTODETECT, 320, 200, 0, 0);
