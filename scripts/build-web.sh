@@ -114,7 +114,7 @@ emcmake cmake -S . -B build-web \
     -DMAGIC_PINK_SAMPLE_IMAGE="$PWD/build-sample/magic_pink.bmp" \
     -DBUILD_TESTING="$($with_tests && echo ON || echo OFF)" >/dev/null
 targets=(release)
-$with_tests && targets+=(platform_test_page mouse_test_page program_test_pages)
+$with_tests && targets+=(test_pages)
 cmake --build build-web --target "${targets[@]}" "${parallel[@]}"
 
 # The zip from release/ (cmake/web-release.cmake): its entries in a fixed

@@ -10,8 +10,7 @@ foreach(build ${SAMPLE_BUILD} ${WEB_BUILD})
     message(FATAL_ERROR "${build} is not configured: scripts/build-web.sh sets it up and builds the page")
   endif()
 endforeach()
-foreach(step "${SAMPLE_BUILD};sample_image" "${WEB_BUILD};release" "${WEB_BUILD};platform_test_page"
-             "${WEB_BUILD};mouse_test_page" "${WEB_BUILD};program_test_pages")
+foreach(step "${SAMPLE_BUILD};sample_image" "${WEB_BUILD};release" "${WEB_BUILD};test_pages")
   list(GET step 0 build)
   list(GET step 1 target)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --target ${target} --parallel 4
